@@ -90,6 +90,12 @@ class zNMETurTurner : public zNMETurret {
     // Damage of any kind kills at once (handled also without a brain); nothing else is taken.
     int32_t TypeHandleMail(NMEMsg* mail) override;
     uint32_t AnimPick(int32_t gid, en_npcgspot spot, xGoal* goal) override;
+    // Checked and penetrated by classes 0x18 as the spiral and the barrel are: only so is it
+    // filed in the enemies' grid, where the player's attacks look for what they hit.
+    uint8_t ColChkFlags() const override { return 0; }
+    uint8_t ColPenFlags() const override { return 0; }
+    uint8_t ColChkByFlags() const override { return 0x18; }
+    uint8_t ColPenByFlags() const override { return 0x18; }
 };
 
 class zNMETurPopup : public zNMETurret {
@@ -102,6 +108,12 @@ class zNMETurPopup : public zNMETurret {
     void SelfSetup() override;
     int32_t TypeHandleMail(NMEMsg* mail) override;
     uint32_t AnimPick(int32_t gid, en_npcgspot spot, xGoal* goal) override;
+    // Checked and penetrated by classes 0x18 as the spiral and the barrel are: only so is it
+    // filed in the enemies' grid, where the player's attacks look for what they hit.
+    uint8_t ColChkFlags() const override { return 0; }
+    uint8_t ColPenFlags() const override { return 0; }
+    uint8_t ColChkByFlags() const override { return 0x18; }
+    uint8_t ColPenByFlags() const override { return 0x18; }
 };
 
 class zNMETurSpiral : public zNMETurret {

@@ -5,8 +5,8 @@
 // the crate inside the arena. He steps out: it spins home and winds down. He comes back and,
 // between its spins, his bubble spins beat it: it takes the blows, is defeated and gone, its
 // reward pickups spring out and the points count up. The spin, the batted ball and the
-// defeat are kept as golden pictures (tests/golden/spinner_spin.png, spinner_ball.png,
-// spinner_defeat.png), renewed on purpose with QV27_RENEW_GOLDEN=1 running this test alone.
+// defeat are kept as golden pictures, the run, its frames and the pictures read from the demo
+// table's row "spinner" (renewed on purpose with QV27_RENEW_GOLDEN=1 running this test alone).
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntBoulder.h"
 #include "game/enemy/goals/zNMEGoalCommon.h"
@@ -17,6 +17,7 @@
 #include "game/player/zRewardsMgr.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -188,34 +189,20 @@ void watch(uint32_t frame) {
     sLog.pointsMost = std::max(sLog.pointsMost, globals.player.shinyPoints);
 }
 
-constexpr int kSpinFrame = 200, kBallFrame = 232, kDefeatFrame = 1040, kEndFrame = 1150;
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(zMainDemoSpinner, TheSpinnerFightsInItsArenaAndIsBeaten) {
     const std::string dir = scratchDir("spinner_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("spinner", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
-    std::vector<std::string> args = {"-data=" QV27_DEMO_DIR,
-                                     "-ini=SPINNER.INI",
-                                     "-input=" QV27_DEMO_DIR "/SPINNER.PAD",
-                                     "-frames=" + std::to_string(kEndFrame),
-                                     "-png=" + std::to_string(kSpinFrame) + "," +
-                                         std::to_string(kBallFrame) + "," +
-                                         std::to_string(kDefeatFrame),
-                                     "-pngdir=" + dir};
     sArmed = true;
-    runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
-    ASSERT_GT(sLog.frames, kEndFrame - 100) << "SP01 never played";
+    ASSERT_GT(sLog.frames, row.frames - 100) << "SP01 never played";
     if (std::getenv("QV27_SPINNER_TRACE") != nullptr)
         std::fprintf(
             stderr,
@@ -260,7 +247,5 @@ TEST(zMainDemoSpinner, TheSpinnerFightsInItsArenaAndIsBeaten) {
     EXPECT_GT(sLog.pickupsShown, 0) << "no reward pickups sprang out";
     EXPECT_GT(sLog.pointsMost, sLog.pointsStart) << "the points never counted up";
 
-    expectSameAsGoldenFile("spinner_spin.png", frameFile(dir, kSpinFrame));
-    expectSameAsGoldenFile("spinner_ball.png", frameFile(dir, kBallFrame));
-    expectSameAsGoldenFile("spinner_defeat.png", frameFile(dir, kDefeatFrame));
+    row.expectGoldens(dir);
 }

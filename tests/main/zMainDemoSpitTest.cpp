@@ -3,7 +3,8 @@
 // into its gobs, three blobs land round him as puddles that spread and fade, he runs into the
 // one ahead of him (a unit lost) and, once up again, on across it, the frogfish's blob leaves
 // its puddle and its phlegm, an ice-cream splat grows beside him and spawn balls arc over the
-// yard. Read frame by frame from the hazard pool, the fragments and the player.
+// yard. Read frame by frame from the hazard pool, the fragments and the player; the run, its
+// frames and its golden pictures are the demo table's row "spit".
 #include "core/entity/xEnt.h"
 #include "core/fx/xFXRibbon.h"
 #include "core/model/xModel.h"
@@ -15,6 +16,7 @@
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -143,20 +145,17 @@ void watch(uint32_t f) {
     }
 }
 
-constexpr int kLastFrame = 600;
-
 } // namespace
 
 TEST(zMainDemoSpit, ABlobHitsHimPuddlesSpreadOneReachesHimASplatAndSpawnBallsArc) {
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("spit", row));
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
     const std::string dir = scratchDir("spit_png");
-    runConsole({"-data=" QV27_DEMO_DIR, "-ini=HAZLAB.INI", "-input=" QV27_DEMO_DIR "/SPIT.PAD",
-                "-hazards=" QV27_DEMO_DIR "/SPIT.HAZ", "-frames=" + std::to_string(kLastFrame),
-                "-png=131,285,430,520", "-pngdir=" + dir},
-               [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     // The first blob bursts on him: a unit lost, slippery, a wet splash.
     EXPECT_EQ(sLog.healthAfter, sLog.healthBefore - 1);
@@ -182,11 +181,8 @@ TEST(zMainDemoSpit, ABlobHitsHimPuddlesSpreadOneReachesHimASplatAndSpawnBallsArc
     EXPECT_NEAR(sLog.biggestSplat, 0.4f, 0.01f);
     EXPECT_GE(sLog.mostSpawnBalls, 3);
     EXPECT_GT(sLog.mostJoints, 20u) << "a ribbon joint a frame";
-    EXPECT_LT(sLog.lastHazardFrame, kLastFrame - 1) << "everything is gone at the end";
-    // The blob's splash and gobs on him (spit_hit.png, frame 131), the three puddles spread
-    // round him (spit_puddles.png, frame 285), the splat, his run on past the dried puddle and
-    // the spawn balls' ribbons over the yard (spit_spawn.png, frame 520).
-    expectSameAsGoldenFile("spit_hit.png", dir + "/frame000131.png");
-    expectSameAsGoldenFile("spit_puddles.png", dir + "/frame000285.png");
-    expectSameAsGoldenFile("spit_spawn.png", dir + "/frame000520.png");
+    EXPECT_LT(sLog.lastHazardFrame, row.frames - 1) << "everything is gone at the end";
+    // The blob's splash and gobs on him, the three puddles spread round him, the splat, his
+    // run on past the dried puddle and the spawn balls' ribbons over the yard.
+    row.expectGoldens(dir);
 }

@@ -4,6 +4,7 @@
 #include "hazardFixture.h"
 
 #include "core/anim/xAnim.h"
+#include "core/collision/xGrid.h"
 #include "core/behave/xBehaveMgr.h"
 #include "core/entity/xEnt.h"
 #include "core/math/xMath3.h"
@@ -12,6 +13,8 @@
 #include "game/enemy/zMODEnemy.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMETurret.h"
+#include "game/entity/zGrid.h"
+#include "game/player/zEntPlayerAttack.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zRewardsMgr.h"
 #include "game/zGlobals.h"
@@ -445,6 +448,67 @@ TEST_F(zNMETurretTest, TurnerAndPopupDieAtAnyDamageTheSpiralIgnoresItTheDeadSwal
     EXPECT_EQ(hurt.GoalHandleMail(&m), 1);
     EXPECT_EQ(hurt.GoalHandleMail(&st), 1);
     EXPECT_EQ(hurt.GoalHandleMail(&other), 0);
+}
+
+// Every turret kind that dies of a hit is checked and penetrated by classes 0x18, which files
+// it in the enemies' grid, where the player's attack spheres look: a spin beside a turner or
+// a pop-up kills it, one beside a barrel costs it its hit point, and the spiral, found as
+// well, shrugs it off.
+TEST_F(zNMETurretTest, ThePlayersSpinFindsEachTurretInTheEnemiesGrid) {
+    xEntSceneInit();
+    const xVec3 lower = {-50, 0, -50}, upper = {50, 0, 50};
+    xEntGrowGlobalBoundingBox(&lower);
+    xEntGrowGlobalBoundingBox(&upper);
+    zGridInit(nullptr);
+    globals.player.powerUp[ZPLAYER_POWERUP_KARATESPIN] = 1;
+    rig<zNMETurTurner> t(63);
+    rig<zNMETurPopup> p(62);
+    rig<zNMETurBarrel> b(58);
+    rig<zNMETurSpiral> s(61);
+    const struct {
+        zNMECommon* turret;
+        xVec3 at;
+        int32_t goalAfter; // the goal after the spin's blow
+    } cases[] = {
+        {&t, {10, 0, 10}, NME_GOAL_TURR_DEAD},
+        {&p, {-10, 0, 10}, NME_GOAL_TURR_DEAD},
+        {&b, {10, 0, -10}, NME_GOAL_TURR_DEAD},
+        {&s, {-10, 0, -10}, NME_GOAL_TURR_IDLE},
+    };
+    for (const auto& c : cases) {
+        zNMECommon& n = *c.turret;
+        SCOPED_TRACE(n.typeId);
+        static_cast<xMat4x3*>(n.ent.model->Mat)->pos = c.at;
+        n.Reset();
+        // What set-up gives an enemy entity: shown, attackable, of the NPCs' collision class.
+        n.ent.base.baseFlags |= XBASE_IS_ENTITY;
+        n.ent.flags |= XENT_VISIBLE;
+        n.ent.extraFlags |= XENT_HITTABLE;
+        n.ent.collisionType = XENT_COLLTYPE_NPC;
+        n.ent.gridBound.data = &n.ent;
+        n.ent.gridBound.gx = n.ent.gridBound.gz = -1;
+        EXPECT_EQ(n.ent.collCheckMask, 0x18);
+        EXPECT_EQ(n.ent.collPenMask, 0x18);
+        n.ent.bound.type = XBOUND_TYPE_SPHERE;
+        n.ent.bound.sph = {c.at + xVec3{0, 0.7f, 0}, 0.7f};
+        xBoundUpdate(&n.ent.bound);
+        zGridUpdateEnt(&n.ent);
+        EXPECT_EQ(n.ent.gridBound.grid, &npcs_grid);
+        n.Process(kDt);
+
+        // The spin's sphere (radius 0.3) 0.7 out from the turret's side.
+        xBound spin = {};
+        xBoundMakeSphere(spin, c.at + xVec3{0.7f, 0.8f, 0}, 0.3f);
+        EXPECT_EQ(AttackBoundCollide(&player, nullptr, &spin, PLYRATAK_SPIN), 1);
+        n.Process(kDt);
+        EXPECT_EQ(n.psyche->GIDOfActive(), c.goalAfter);
+        // Far from every turret the spin finds nothing.
+        xBoundMakeSphere(spin, {0, 0.8f, 0}, 0.3f);
+        EXPECT_EQ(AttackBoundCollide(&player, nullptr, &spin, PLYRATAK_SPIN), 0);
+    }
+    for (zNMECommon* n : std::initializer_list<zNMECommon*>{&t, &p, &b, &s})
+        xGridRemove(&n->ent.gridBound);
+    zGridExit(nullptr);
 }
 
 TEST_F(zNMETurretTest, EachKindPicksItsAnimations) {
