@@ -32,6 +32,7 @@ xEntAsset entAsset(uint32_t id) {
     xEntAsset a{};
     a.base.id = id;
     a.base.baseType = 43;
+    a.flags = 0x01; // visible
     for (int i = 0; i < 3; i++)
         a.scale[i] = 1.0f;
     return a;
@@ -78,6 +79,8 @@ template <class T> struct onMat : T {
             m.at = {0, 0, 1};
         }
         mats[0].pos = {4, 0, 6};
+        asset.pos[0] = 4.0f;
+        asset.pos[2] = 6.0f;
         model.Mat = mats;
         model.BoneCount = 10;
         file.Duration = 2.0f;

@@ -56,6 +56,10 @@ template <class T> struct crit : T {
         mats[0].pos = at;
         for (int i = 0; i < 3; i++)
             asset.scale[i] = 1.0f;
+        asset.flags = 0x01; // visible
+        asset.pos[0] = at.x;
+        asset.pos[1] = at.y;
+        asset.pos[2] = at.z;
         model.Mat = mats;
         model.BoneCount = bones;
         model.Alpha = 1.0f;
