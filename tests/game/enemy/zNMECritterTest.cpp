@@ -6,6 +6,7 @@
 
 #include "core/anim/xAnim.h"
 #include "core/behave/xBehaveMgr.h"
+#include "core/collision/xGrid.h"
 #include "core/entity/xEnt.h"
 #include "core/math/xMath3.h"
 #include "core/math/xSpline.h"
@@ -17,6 +18,7 @@
 #include "game/entity/zLightning.h"
 #include "game/entity/zMovePoint.h"
 #include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 
 #include <cmath>
@@ -392,6 +394,54 @@ TEST_F(zNMECritterTest, ADyingCritterFliesFourUnitsFromThePlayerInOneSecondAndFa
         EXPECT_FALSE(xEntIsVisible(&c.ent)) << r.type;
         EXPECT_NEAR(m.pos.z, 4.0f, 1e-3f);
     }
+}
+
+TEST_F(zNMECritterTest, ACritterKilledBeforeAWallFliesOnlyAsFarAsTheWall) {
+    const xBox area = {{100, 50, 100}, {0, -50, 0}};
+    xGridInit(&colls_grid, &area, 10, 10, 1);
+    xGridInit(&colls_oso_grid, &area, 2, 2, 2);
+    xGridInit(&npcs_grid, &area, 5, 5, 3);
+    zScene scene{};
+    zScene* savedScene = globals.sceneCur;
+    globals.sceneCur = &scene;
+    // A wall across x = 22, two units on from the critter, the player behind it.
+    xEnt wall{};
+    wall.base.id = 0x7A11;
+    wall.gridBound.data = &wall;
+    wall.gridBound.gx = wall.gridBound.gz = -1;
+    wall.collisionType = XENT_COLLTYPE_STATIC;
+    wall.collCheckMask = 0x10;
+    wall.bound.type = XBOUND_TYPE_BOX;
+    wall.bound.box.box = {{22.1f, 5, 25}, {21.9f, -3, 15}};
+    wall.bound.box.center = {22, 1, 20};
+    xBoundUpdate(&wall.bound);
+    ASSERT_EQ(xGridAdd(&colls_grid, &wall), 1u);
+    placePlayer({15, 1, 20});
+    {
+        crit<zNMECritBasic> c(NME_TYPE_CRITBASIC, {20, 1, 20});
+        c.Reset();
+        NMEMsg hit = damage(c, 3);
+        zNMEMsg_Deliver(&hit, &c);
+        for (int32_t f = 0; f < 61; f++)
+            c.Process(kDt);
+        EXPECT_NEAR(c.pos().x, 21.9f, 0.02f) << "stopped at the wall, not 4 units on";
+        EXPECT_NEAR(c.pos().z, 20.0f, 1e-5f);
+    }
+    // Without the wall it flies the whole 4 units.
+    xGridRemove(&wall.gridBound);
+    {
+        crit<zNMECritBasic> c(NME_TYPE_CRITBASIC, {20, 1, 20});
+        c.Reset();
+        NMEMsg hit = damage(c, 3);
+        zNMEMsg_Deliver(&hit, &c);
+        for (int32_t f = 0; f < 61; f++)
+            c.Process(kDt);
+        EXPECT_NEAR(c.pos().x, 24.0f, 1e-3f);
+    }
+    globals.sceneCur = savedScene;
+    xGridKill(&colls_grid);
+    xGridKill(&colls_oso_grid);
+    xGridKill(&npcs_grid);
 }
 
 TEST_F(zNMECritterTest, AJellyIsNotAliveFromDyingOnAndKindSixKillsItAtOnce) {
