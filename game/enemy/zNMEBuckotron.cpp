@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 const char* const g_strz_buckanim[BUCK_ANIM_COUNT] = {
     "Unknown", "Idle", "Attack", "Attack_Left", "Attack_Right", "Defeat",
