@@ -136,6 +136,10 @@ void critReset(zNMECritter* crit) {
     crit->zNMECommon::Reset();
     if (crit->psyche != nullptr && crit->psyche->GIDOfActive() != NME_GOAL_CRIT_IDLE)
         crit->psyche->GoalSet(NME_GOAL_CRIT_IDLE, 0);
+    // The death is announced: "Death" to itself, its owner told, the reward given.
+    if (crit->psyche != nullptr)
+        if (auto* dead = dynamic_cast<zNMEGoalDead*>(crit->psyche->FindGoal(NME_GOAL_CRIT_DEAD)))
+            dead->mode = 4;
     crit->spd_move = 0.0f;
     crit->NavReset();
 }

@@ -102,7 +102,7 @@ class zNMECritBasic : public zNMECritter {
     // "zNMECritBasic": "Idle", "Move", "Attack", "Defeat"; no transitions.
     xAnimTable* CreateAnimTable(xAnimTable* table) override;
     void SelfSetup() override;
-    // The common reset, Idle, the path at its first follow point.
+    // The common reset, Idle (its death to be announced), the path at its first follow point.
     void Reset() override;
     // The brain's step, then the three timers.
     void Process(float dt) override;
