@@ -38,7 +38,7 @@ uint32_t BuckAnim(int32_t index) {
 }
 
 namespace Buckotron {
-const NMEHelpBound::BndData bnd_info = {2, 0, 0, 0.0f, {0, 0, 0}, {2.75f, 5.0f, 2.75f},
+const NMEHelpBound::BndData bnd_info = {2,           0, 0, 0.0f, {0, 0, 0}, {2.75f, 5.0f, 2.75f},
                                         {0, 2.5f, 0}};
 } // namespace Buckotron
 namespace Buckotron::Explode {
@@ -259,8 +259,8 @@ void zNMEBuckotron::SelfSetup() {
     if (psyche == nullptr)
         return;
     psyche->BrainBegin();
-    for (int32_t gid : {NME_GOAL_BUCK_RUNNING, NME_GOAL_BUCK_BIRTHING, NME_GOAL_BUCK_DYING,
-                        NME_GOAL_BUCK_DEAD})
+    for (int32_t gid :
+         {NME_GOAL_BUCK_RUNNING, NME_GOAL_BUCK_BIRTHING, NME_GOAL_BUCK_DYING, NME_GOAL_BUCK_DEAD})
         psyche->AddGoal(gid, nullptr);
     psyche->BrainEnd();
     psyche->gid_safegoal = NME_GOAL_BUCK_RUNNING;

@@ -256,9 +256,8 @@ xAnimTable* zNMECritBasic::CreateAnimTable(xAnimTable* table) {
 }
 
 void zNMECritBasic::SelfSetup() {
-    static const int32_t goals[] = {NME_GOAL_CRIT_IDLE, NME_GOAL_CRIT_PATROL,
-                                    NME_GOAL_CRIT_ATTACK, NME_GOAL_CRIT_DYING,
-                                    NME_GOAL_CRIT_DEAD};
+    static const int32_t goals[] = {NME_GOAL_CRIT_IDLE, NME_GOAL_CRIT_PATROL, NME_GOAL_CRIT_ATTACK,
+                                    NME_GOAL_CRIT_DYING, NME_GOAL_CRIT_DEAD};
     critBrain(this, goals, 5);
 }
 
@@ -330,9 +329,8 @@ void zNMECritJelly::Reset() {
 }
 
 void zNMECritJelly::SelfSetup() {
-    static const int32_t goals[] = {NME_GOAL_CRIT_IDLE, NME_GOAL_CRIT_PATROL,
-                                    NME_GOAL_JELLY_ATTACK, NME_GOAL_JELLY_DYING,
-                                    NME_GOAL_CRIT_DEAD};
+    static const int32_t goals[] = {NME_GOAL_CRIT_IDLE, NME_GOAL_CRIT_PATROL, NME_GOAL_JELLY_ATTACK,
+                                    NME_GOAL_JELLY_DYING, NME_GOAL_CRIT_DEAD};
     critBrain(this, goals, 5);
 }
 

@@ -70,7 +70,8 @@ template <class T> struct onMat : T {
     xAnimState state{};
     xAnimSingle single{};
     xAnimPlay play{};
-    onMat(uint32_t id, int32_t type, std::vector<uint8_t> r = {}) : asset(entAsset(id)), rec(std::move(r)) {
+    onMat(uint32_t id, int32_t type, std::vector<uint8_t> r = {})
+        : asset(entAsset(id)), rec(std::move(r)) {
         this->typeId = type;
         for (xMat4x3& m : mats) {
             m = {};
@@ -189,7 +190,8 @@ struct group {
     std::vector<be<uint32_t>> ids;
     std::vector<xParamWidget> items;
     xGroup g{};
-    group(uint32_t id, std::initializer_list<uint32_t> members) : ids(members.size()), items(members.size()) {
+    group(uint32_t id, std::initializer_list<uint32_t> members)
+        : ids(members.size()), items(members.size()) {
         size_t i = 0;
         for (uint32_t m : members)
             ids[i++] = m;
@@ -215,10 +217,10 @@ TEST_F(zNMEBuckotronTest, TheSpawnWordsComeOnlyFromARecordThatHoldsThem) {
     } rows[] = {
         {116, 2, 3.0f, 4, 2, 3.0f, 4},
         {116, 3, 0.0f, -2, 3, 0.0f, -2},
-        {116, 7, -1.0f, 0, 0, 5.0f, 0},  // an unknown mode and a negative interval
+        {116, 7, -1.0f, 0, 0, 5.0f, 0}, // an unknown mode and a negative interval
         {116, -1, 2.0f, 1, 0, 2.0f, 1},
-        {104, 1, 2.0f, 3, 1, 5.0f, 0},   // the interval and after it are not there
-        {96, 2, 3.0f, 4, 0, 5.0f, 0},    // none of the words
+        {104, 1, 2.0f, 3, 1, 5.0f, 0}, // the interval and after it are not there
+        {96, 2, 3.0f, 4, 0, 5.0f, 0},  // none of the words
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.fixed);

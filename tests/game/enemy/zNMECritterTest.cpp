@@ -223,9 +223,9 @@ TEST_F(zNMECritterTest, TheFrameTakesItsFirstPointFromARecordThatHoldsIt) {
         const zMovePoint* want;
     } cases[] = {
         {104, 0x101, &p.pts[1]},
-        {104, 0, nullptr},      // no point named
-        {104, 0x999, nullptr},  // a name that is no move point
-        {96, 0x101, nullptr},   // a record too short for the word
+        {104, 0, nullptr},     // no point named
+        {104, 0x999, nullptr}, // a name that is no move point
+        {96, 0x101, nullptr},  // a record too short for the word
     };
     for (const rec& c : cases) {
         crit<zNMECritter> bare(NME_TYPE_CRITTER);
@@ -289,8 +289,8 @@ TEST_F(zNMECritterTest, OnlyAStopLongerThanTenFramesHoldsTheCritterAtThePoint) {
         EXPECT_EQ(c.picked(NME_GOAL_CRIT_PATROL, NME_GSPOT_RESUME), r.standFrames > 0 ? 1 : 0)
             << "\"Move\" again, delay " << r.delay;
         // "Arrive" reached each point it arrived at, and the path moved on to C.
-        const std::vector<std::pair<uint32_t, uint32_t>> want = {
-            {p.pts[0].base.id, 31}, {p.pts[1].base.id, 31}};
+        const std::vector<std::pair<uint32_t, uint32_t>> want = {{p.pts[0].base.id, 31},
+                                                                 {p.pts[1].base.id, 31}};
         ASSERT_GE(gPointEvents.size(), 2u);
         EXPECT_EQ(std::vector(gPointEvents.begin(), gPointEvents.begin() + 2), want);
         EXPECT_EQ(c.navnet.current, &p.pts[1]);
@@ -349,7 +349,8 @@ TEST_F(zNMECritterTest, ATouchPushesAttackOverThePatrolOnce) {
     touch(c);
     EXPECT_EQ(c.active(), NME_GOAL_CRIT_ATTACK);
     EXPECT_EQ(c.picked(NME_GOAL_CRIT_ATTACK, NME_GSPOT_START), 1) << "\"Attack\"";
-    EXPECT_EQ(c.AnimPick(NME_GOAL_CRIT_ATTACK, NME_GSPOT_START, nullptr), CritAnim(CRIT_ANIM_ATTACK));
+    EXPECT_EQ(c.AnimPick(NME_GOAL_CRIT_ATTACK, NME_GSPOT_START, nullptr),
+              CritAnim(CRIT_ANIM_ATTACK));
     EXPECT_NE(c.psyche->GIDInStack(NME_GOAL_CRIT_PATROL), nullptr) << "the patrol waits below";
     c.single.Time = 1.0f;
     c.Process(kDt);
@@ -360,8 +361,8 @@ TEST_F(zNMECritterTest, ADyingCritterFliesFourUnitsFromThePlayerInOneSecondAndFa
     struct row {
         int32_t type;
         bool fades;
-    } rows[] = {{NME_TYPE_CRITBASIC, true}, {NME_TYPE_CRITJELLY, true},
-                {NME_TYPE_BUCKETJELLY, false}};
+    } rows[] = {
+        {NME_TYPE_CRITBASIC, true}, {NME_TYPE_CRITJELLY, true}, {NME_TYPE_BUCKETJELLY, false}};
     for (const row& r : rows) {
         placePlayer({3, 0, -5});
         crit<zNMECritBasic> basic(r.type, {3, 0, 0});
@@ -373,7 +374,8 @@ TEST_F(zNMECritterTest, ADyingCritterFliesFourUnitsFromThePlayerInOneSecondAndFa
         c.Process(kDt);
         NMEMsg hit = damage(c, 3);
         zNMEMsg_Deliver(&hit, &c);
-        const int32_t dying = r.type == NME_TYPE_CRITBASIC ? NME_GOAL_CRIT_DYING : NME_GOAL_JELLY_DYING;
+        const int32_t dying =
+            r.type == NME_TYPE_CRITBASIC ? NME_GOAL_CRIT_DYING : NME_GOAL_JELLY_DYING;
         ASSERT_EQ(c.psyche->GIDOfActive(), dying) << r.type;
         for (int32_t f = 0; f < 30; f++)
             c.Process(kDt);
