@@ -16,6 +16,7 @@
 #include "game/enemy/zNMECritter.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/entity/zLightning.h"
+#include "game/fx/zFX.h"
 #include "game/entity/zMovePoint.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
@@ -581,6 +582,33 @@ TEST_F(zNMECritterTest, JelliesWithoutTheBonesTheyUseAndABonelessPlayerReadNothi
     zNMEMsg_Deliver(&hit, &j);
     run(j, 1.2f);
     EXPECT_EQ(j.active(), NME_GOAL_CRIT_DEAD);
+}
+
+TEST_F(zNMECritterTest, TheDyingRibbonTrailsAJointAFrameFromBoneTwoAndGoesBackAtTheEnd) {
+    xFXRibbon::scene_enter();
+    zFXRibbonPoolInit(4);
+    ASSERT_EQ(zFXRibbonPoolCount(), 4u);
+    placePlayer({0, 0, -5});
+    crit<zNMECritBasic> c(NME_TYPE_CRITBASIC);
+    // Bones 2 and 3 a unit apart: joints one unit wide.
+    c.Reset();
+    NMEMsg hit = damage(c, 3);
+    zNMEMsg_Deliver(&hit, &c);
+    auto* dying = static_cast<zNMEGoalCritDying*>(c.psyche->FindGoal(NME_GOAL_CRIT_DYING));
+    ASSERT_NE(dying->ribbon, nullptr);
+    EXPECT_EQ(dying->ribbon->get_config(), &Critter::Ribbon::rib_norm.config);
+    EXPECT_EQ(dying->ribbon->get_config()->life_time, 0.25f);
+    const uint32_t first = dying->ribbon->joints();
+    for (int32_t f = 0; f < 9; f++)
+        c.Process(kDt);
+    EXPECT_EQ(dying->ribbon->joints(), first + 9) << "one joint a frame";
+    EXPECT_TRUE(zFXRibbonPoolInUse(0));
+    for (int32_t f = 0; f < 60; f++)
+        c.Process(kDt);
+    EXPECT_EQ(c.active(), NME_GOAL_CRIT_DEAD);
+    EXPECT_EQ(dying->ribbon, nullptr);
+    EXPECT_FALSE(zFXRibbonPoolInUse(0)) << "given back";
+    zFXRibbonPoolInit(0);
 }
 
 TEST_F(zNMECritterTest, TheDyingRibbonIsTexturedOnlyInASceneWithAJelly) {
