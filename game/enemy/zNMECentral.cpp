@@ -12,6 +12,7 @@
 #include "game/enemy/zNMESupport.h"
 #include "game/enemy/zNMEParFX.h"
 #include "game/enemy/zNMEStandard.h"
+#include "game/enemy/zNMECritter.h"
 #include "game/entity/zLightning.h"
 #include "core/math/xMath3.h"
 #include "core/math/xRand.h"
@@ -42,8 +43,6 @@ bool sStarted = false;
 
 // "Swim": the sea swimmers. hook: until the sea swimmers
 class zMODSwimmer : public zModule {};
-// "CRIT": the critters. hook: until the critters
-class zMODCritter : public zModule {};
 // "STAN": the standard robots.
 class zMODStanEnemy : public zModule {
   public:

@@ -5,7 +5,9 @@
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/enemy/zNMEBuckotron.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMECritter.h"
 #include "game/enemy/zNMEStandIn.h"
 #include "game/enemy/zNMESpinner.h"
 #include "game/enemy/zNMEStandard.h"
@@ -34,14 +36,10 @@ constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming
 // robot kinds make the standard robot and the others the common enemy until their own
 // classes come.
 using zNMETiki = zNMECommon;       // hook: until the tikis
-using zNMECritter = zNMECommon;    // hook: until the critters
-using zNMECritBasic = zNMECommon;  // hook: until the critters
-using zNMECritJelly = zNMECommon;  // hook: until the critters
 using zNMEFogger = zNMEStandIn; // hook: until the robot kinds
 using zNMESlammer = zNMEStandIn; // hook: until the robot kinds
 using zNMEFlinger = zNMEStandIn; // hook: until the robot kinds
 using zNMEPopper = zNMEStandIn; // hook: until the robot kinds
-using zNMEBuckotron = zNMECommon;  // hook: until the bucket robots
 using zNMEFrogfish = zNMECommon;   // hook: until the bosses
 using zNMEKorvish = zNMECommon;    // hook: until the bosses
 using zNMEKorToo = zNMECommon;     // hook: until the bosses

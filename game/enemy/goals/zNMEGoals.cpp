@@ -4,6 +4,8 @@
 #include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/goals/zNMEGoalPatrol.h"
+#include "game/enemy/zNMEBuckotron.h"
+#include "game/enemy/zNMECritter.h"
 #include "game/enemy/zNMESlammer.h"
 #include "game/enemy/zNMESpinner.h"
 #include "game/enemy/zNMEQuorvin.h"
@@ -33,13 +35,13 @@ constexpr zNMEGoalRow built(char family, int index, uint32_t flags, uint32_t ani
 } // namespace
 
 const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
-    row('C', 0, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalCritIdle
-    row('C', 1, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalCritPatrol
-    row('C', 2, 0, ENTER | RESUME, 0),               // zNMEGoalCritDying
-    row('C', 3, PUSH | COVER, 0, 0),                 // zNMEGoalCritDead : zNMEGoalDead
-    row('C', 4, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalCritAttack : zNMEGoalPushAnim
-    row('C', 5, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalJellyAttack : zNMEGoalPushAnim
-    row('C', 6, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalJellyDying : zNMEGoalCritDying
+    built<zNMEGoalCritIdle>('C', 0, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalCritIdle
+    built<zNMEGoalCritPatrol>('C', 1, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalCritPatrol
+    built<zNMEGoalCritDying>('C', 2, 0, ENTER | RESUME, 0),               // zNMEGoalCritDying
+    built<zNMEGoalCritDead>('C', 3, PUSH | COVER, 0, 0),                 // zNMEGoalCritDead : zNMEGoalDead
+    built<zNMEGoalCritAttack>('C', 4, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalCritAttack : zNMEGoalPushAnim
+    built<zNMEGoalJellyAttack>('C', 5, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalJellyAttack : zNMEGoalPushAnim
+    built<zNMEGoalJellyDying>('C', 6, PUSH | COVER, ENTER | RESUME, 0),    // zNMEGoalJellyDying : zNMEGoalCritDying
     built<zNMEGoalTurrIdle>('G', 0, COVER, ENTER | RESUME, 0), // zNMEGoalTurrIdle
     built<zNMEGoalTurrReload>('G', 1, PUSH, ENTER | RESUME, 0), // zNMEGoalTurrReload : zNMEGoalPushAnim
     built<zNMEGoalTurrHurt>('G', 2, PUSH, ENTER | RESUME, 0), // zNMEGoalTurrHurt : zNMEGoalPushAnim
@@ -120,10 +122,10 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     built<zNMEGoalQuorvBowl>('E', 33, PUSH, 0, 0),                        // zNMEGoalQuorvBowl
     built<zNMEGoalQuorvWound>('E', 34, PUSH, 0, 0),                        // zNMEGoalQuorvWound
     built<zNMEGoalQuorvMove>('E', 35, 0, 0, 0),                           // zNMEGoalQuorvMove : zNMEGoalSentry
-    row('E', 36, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalBuckRunning
-    row('E', 37, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalBuckBirthing : zNMEGoalPushAnim
-    row('E', 38, 0, ENTER | RESUME, 0),              // zNMEGoalBuckDying
-    row('E', 39, PUSH | COVER, 0, 0),                // zNMEGoalBuckDead : zNMEGoalDead
+    built<zNMEGoalBuckRunning>('E', 36, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalBuckRunning
+    built<zNMEGoalBuckBirthing>('E', 37, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalBuckBirthing : zNMEGoalPushAnim
+    built<zNMEGoalBuckDying>('E', 38, 0, ENTER | RESUME, 0),              // zNMEGoalBuckDying
+    built<zNMEGoalBuckDead>('E', 39, PUSH | COVER, 0, 0),                // zNMEGoalBuckDead : zNMEGoalDead
     row('E', 40, COVER | RECOVER, 0, 0),             // zNMEGoalKorNormal
     row('E', 41, PUSH, 0, 0),                        // zNMEGoalKorEvade
     row('E', 42, PUSH | COVER, 0, 0),                // zNMEGoalKorBattle

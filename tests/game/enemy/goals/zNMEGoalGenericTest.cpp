@@ -21,7 +21,7 @@ constexpr float kStep = 0.015f;
 // Test goals made of the bases: a looping goal and a one-shot goal (pushable, coverable).
 constexpr int32_t LOOPGOAL = NMEGoalID('Z', 1);
 constexpr int32_t PUSHGOAL = NMEGoalID('Z', 2);
-constexpr int32_t OTHERGOAL = NMEGoalID('C', 5); // covers the one-shot goal
+constexpr int32_t OTHERGOAL = NMEGoalID('E', 42); // covers the one-shot goal (a plain goal yet)
 
 template <typename T> xFactoryInst* make(int32_t id, RyzMemGrow* grow, void*) {
     T* g = new (id, grow) T(id);
