@@ -20,7 +20,7 @@ if out=$(DEMO_TABLE=tests/tools/demoTableFaults.txt demo_check data/demo); then
 fi
 printf '%s\n' "$out"
 fail=0
-for row in good nopad noini late nohaz nocount nogolden badpicture; do
+for row in good nopad noini late nohaz nocount nogolden badpicture badexit; do
     printf '%s\n' "$out" | grep -q "^$row: " || { echo "FAIL: no fault named for row $row"; fail=1; }
 done
 if printf '%s\n' "$out" | grep -q "^good: " && [ "$(printf '%s\n' "$out" | grep -c "^good: ")" -ne 1 ]; then

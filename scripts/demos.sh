@@ -6,6 +6,7 @@
 #                        ROW_BADPICTURES (the picture entries that are not "FRAME[ GOLDEN]:
 #                        what it shows", separated by "; "); false when there is no row NAME
 #   demo_args NAME DATA OUT  prints the program's arguments for the row, one a line
+#   demo_exit NAME       prints the exit status the row's run ends with (its exit=N, else 0)
 #   demo_check DATA      checks every row against the demo data in DATA (INI files, pad
 #                        scripts, hazard scripts, picture frames within the run, golden
 #                        files in DEMO_GOLDEN, tests/golden by default); prints each fault
@@ -70,10 +71,19 @@ demo_args() {
     echo "-pngdir=$out"
     [ -z "$ROW_WAV" ] || echo "-wav=$out/$ROW_WAV"
     for opt in $ROW_OPTIONS; do
-        case $opt in cardblocks=*) continue ;; esac
+        case $opt in cardblocks=* | exit=*) continue ;; esac
         opt=${opt//\{data\}/$data}
         echo "${opt//\{out\}/$out}"
     done
+}
+
+demo_exit() {
+    local opt status=0
+    demo_row "$1" || return 1
+    for opt in $ROW_OPTIONS; do
+        case $opt in exit=*) status=${opt#exit=} ;; esac
+    done
+    echo "$status"
 }
 
 demo_check() {
@@ -111,6 +121,7 @@ demo_check() {
                 f=${opt#*\{data\}/}
                 [ -f "$data/$f" ] || { echo "$name: no file $f in $data"; fail=1; } ;;
             cardblocks=*) [[ ${opt#cardblocks=} =~ ^[1-9][0-9]*$ ]] || { echo "$name: bad $opt"; fail=1; } ;;
+            exit=*) [[ ${opt#exit=} =~ ^[0-9]+$ ]] && [ "${opt#exit=}" -le 255 ] || { echo "$name: bad $opt"; fail=1; } ;;
             -*) ;;
             *) echo "$name: option \"$opt\" does not start with -"; fail=1 ;;
             esac

@@ -54,7 +54,9 @@ for name in "${all[@]}"; do
     done
     mapfile -t args < <(demo_args "$name" "$data" "$out")
     [ "$name" != route ] || args+=("-hash=tests/golden/demo.hash")
-    if ! ./build/release/qv27 "${args[@]}" >"$out/run.log" 2>&1; then
+    status=0
+    ./build/release/qv27 "${args[@]}" >"$out/run.log" 2>&1 || status=$?
+    if [ "$status" != "$(demo_exit "$name")" ]; then
         echo "renew-golden.sh: the row $name failed ($out/run.log):" >&2
         tail -5 "$out/run.log" >&2
         exit 1

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Shows that a Release build and a sanitizer (Debug, AddressSanitizer and
-# UndefinedBehaviorSanitizer) build play the demo identically: both run 1,800 frames with
-# the demo's pad script and write their hash files and their mixed sound (WAV files), which
+# UndefinedBehaviorSanitizer) build play the demo identically: both run the demo table's row
+# "route" (DEMO.PAD's 1,800 frames) and write their hash files and their mixed sound (WAV files), which
 # must be the same, and the same as the stored run under tests/golden (demo.hash, and the
 # SHA-256 sum of the sound in demo.wav.sha256).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 source scripts/lib.sh
+source scripts/demos.sh
+demo_row route
 qv27_configure build/release Release -DQV27_TESTS=OFF
 cmake --build build/release -j3
 qv27_configure build/test Debug -DQV27_SANITIZE=ON
@@ -15,8 +17,8 @@ cmake --build build/test -j3 --target qv27 qv27_demo
 out=build/replay-check
 mkdir -p "$out"
 for b in release test; do
-    ASAN_OPTIONS=detect_leaks=0 ./build/$b/qv27 -data=build/$b/demo -input=build/$b/demo/DEMO.PAD \
-        -frames=1800 -hash="$out/$b.hash" -wav="$out/$b.wav" >"$out/$b.log" 2>&1
+    ASAN_OPTIONS=detect_leaks=0 ./build/$b/qv27 -data=build/$b/demo -input="build/$b/demo/$ROW_PAD" \
+        -frames="$ROW_FRAMES" -hash="$out/$b.hash" -wav="$out/$b.wav" >"$out/$b.log" 2>&1
 done
 status=0
 echo "Release against sanitizer build:"

@@ -47,9 +47,12 @@ play_row() {
     done
     local -a args
     mapfile -t args < <(demo_args "$name" "$data" "$out")
+    local want got=0
+    want=$(demo_exit "$name")
     start=$(date +%s.%N)
-    if ! ./build/release/qv27 "${args[@]}" "$@" >"$out/run.log" 2>&1; then
-        echo "$name: FAILED (build/release/${name#route}/run.log):"
+    ./build/release/qv27 "${args[@]}" "$@" >"$out/run.log" 2>&1 || got=$?
+    if [ "$got" != "$want" ]; then
+        echo "$name: FAILED with status $got (build/release/${name#route}/run.log):"
         tail -5 "$out/run.log" | sed 's/^/    /'
         return 1
     fi
@@ -69,7 +72,7 @@ play_chain() {
     done
     return $status
 }
-export -f play_row play_chain demo_row demo_args demo__trim
+export -f play_row play_chain demo_row demo_args demo_exit demo__trim
 export DEMO_TABLE data
 
 status=0

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Soak test: runs the demo headless for N video frames (default 100000) in the sanitizer
-# build (AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer), with the soak boot
-# list (SOAK.INI in the demo data) when it exists, and reports the frames run, the scenes
+# Soak test: runs the demo table's row "soak" (SOAK.INI's boot list switching scenes, its pad
+# script) headless for N video frames (default 100000) in the sanitizer build
+# (AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer), and reports the frames run, the scenes
 # loaded and every sanitizer finding. Leaks are checked at the end of the run; only the
 # allocations named in scripts/soak.supp are let through. Exit status 0 when the run
 # reached its last frame without a finding.
@@ -12,11 +12,12 @@ frames="${1:-100000}"
 case "$frames" in '' | *[!0-9]*) echo "usage: $0 [FRAMES]" >&2; exit 2 ;; esac
 QV27_WANT_CCACHE=1 bash scripts/setup.sh
 source scripts/lib.sh
+source scripts/demos.sh
+demo_row soak
 qv27_configure build/test Debug -DQV27_SANITIZE=ON
 cmake --build build/test --target qv27 qv27_demo
 demo=build/test/demo
-ini=()
-[ -f "$demo/SOAK.INI" ] && ini=(-ini=SOAK.INI)
+ini=(-ini="$ROW_INI")
 out=build/soak
 mkdir -p "$out"
 log="$out/soak.log"
@@ -25,7 +26,7 @@ set +e
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$PWD/scripts/soak.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ./build/test/qv27 -data="$demo" -input="$demo/DEMO.PAD" -frames="$frames" \
+    ./build/test/qv27 -data="$demo" -input="$demo/$ROW_PAD" -frames="$frames" \
     -hash="$out/soak.hash" "${ini[@]}" >"$log" 2>&1
 status=$?
 set -e
@@ -33,7 +34,7 @@ secs=$(( $(date +%s) - start ))
 ran=$(wc -l <"$out/soak.hash" 2>/dev/null || echo 0)
 scenes=$(grep -c '^scene .* loaded' "$log" || true)
 findings=$(grep -cE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$log" || true)
-echo "soak: $ran of $frames frames in ${secs}s${ini:+ (boot list SOAK.INI)}, $scenes scenes loaded,"\
+echo "soak: $ran of $frames frames in ${secs}s (boot list $ROW_INI), $scenes scenes loaded,"\
      "$findings sanitizer findings, exit status $status"
 if [ "$findings" != 0 ]; then
     grep -E -A12 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$log" | head -60

@@ -35,6 +35,7 @@ struct demoRow {
     std::vector<std::string> options; // as written, {data} and {out} not yet replaced
     std::vector<demoPicture> pictures;
     std::string wav; // "" for none
+    int exitStatus = 0; // the program's exit status at the run's end (the option exit=N)
 
     // The frame of the picture kept as `golden`; a row without it fails the test (and gives 0).
     int frameOf(const std::string& golden) const {
@@ -70,7 +71,8 @@ struct demoRow {
     }
 
     // The program's arguments for the row's run writing its golden frames into `out` (the
-    // WAV file is the caller's), the demo data in QV27_DEMO_DIR; cardblocks= is the caller's.
+    // WAV file is the caller's), the demo data in QV27_DEMO_DIR; cardblocks= is the caller's,
+    // exit= the row's exitStatus.
     std::vector<std::string> args(const std::string& out) const {
         std::vector<std::string> a = {"-data=" QV27_DEMO_DIR};
         if (ini != "-")
@@ -82,7 +84,7 @@ struct demoRow {
             a.push_back("-png=" + pngs);
         a.push_back("-pngdir=" + out);
         for (std::string o : options) {
-            if (o.rfind("cardblocks=", 0) == 0)
+            if (o.rfind("cardblocks=", 0) == 0 || o.rfind("exit=", 0) == 0)
                 continue;
             for (const auto& [from, to] :
                  {std::pair<std::string, std::string>{"{data}", QV27_DEMO_DIR}, {"{out}", out}})
@@ -160,8 +162,16 @@ inline void readDemoRow(const std::string& name, demoRow& row) {
         const std::string opts = trim(f[4]);
         if (opts != "-")
             for (const std::string& o : split(opts, ' '))
-                if (!o.empty())
+                if (!o.empty()) {
                     row.options.push_back(o);
+                    if (o.rfind("exit=", 0) == 0) {
+                        try {
+                            row.exitStatus = std::stoi(o.substr(5));
+                        } catch (...) {
+                            FAIL() << "the demo table's row " << name << ": bad " << o;
+                        }
+                    }
+                }
         for (const std::string& entry : split(f[5], ';')) {
             const std::string e = trim(entry);
             if (e.empty())

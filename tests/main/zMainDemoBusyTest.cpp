@@ -1,16 +1,19 @@
 // The busy yard played with data/demo/BUSY.PAD (BUSY.INI boots NB01): the first character
-// walks in among 32 robots (8 zappers, 6 quorvins, 6 spinners, 12 slammers) that fight him,
-// the scene the busy frame's benchmark measures. Every robot is made; the zappers, quorvins
-// and spinners take to their fights (zaps and spins) and he is hurt. Two
-// pictures are kept as golden pictures (tests/golden/busy_walk_in.png, busy_thick.png),
-// renewed on purpose with QV27_RENEW_GOLDEN=1 running this test alone.
+// walks in among 32 robots (8 zappers, 6 quorvins, 6 spinners, 8 slammers, 4 barrel turrets)
+// that fight him, the scene the busy frame's benchmark measures. Every robot is made; the
+// zappers, quorvins and spinners take to their fights (zaps and spins), the turrets' balls fly
+// at him and burst, and he is hurt. The run and its golden pictures are the demo table's row
+// "busy" (tests/golden/busy_walk_in.png, busy_thick.png), renewed on purpose with
+// QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMESpinner.h"
+#include "game/enemy/zNMETurret.h"
 #include "game/enemy/zNMEZapper.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 
@@ -25,8 +28,8 @@ using namespace qv27test;
 
 namespace {
 
-constexpr int kZappers = 8, kQuorvins = 6, kSpinners = 6, kSlammers = 12;
-constexpr int kWalkInFrame = 120, kThickFrame = 320, kEndFrame = 720;
+constexpr int kZappers = 8, kQuorvins = 6, kSpinners = 6, kSlammers = 8, kTurrets = 4;
+static_assert(kZappers + kQuorvins + kSpinners + kSlammers + kTurrets == 32);
 
 struct busyLog {
     int frames = 0;
@@ -36,6 +39,15 @@ struct busyLog {
     std::set<int> quorvinFights; // quorvins seen in a fight goal (battle, zap, bomb, bowl)
     std::set<int> spinning;    // spinners seen in their battle goal
     int healthStart = -1, healthLowest = 99;
+    int mostTurretBalls = 0; // turret balls in flight in one frame
+    int turretBlasts = 0;    // frames with a turret ball's blast
+};
+
+// The turret balls (a keg) and the blast a ball bursts into when it meets something.
+constexpr int32_t kTurretBall = 39, kTurretBlast = 42;
+
+struct hazardCount {
+    int live = 0, balls = 0, blasts = 0;
 };
 
 bool sArmed = false;
@@ -87,20 +99,27 @@ void watch(uint32_t) {
     for (int i = 1; i <= kSlammers; i++)
         if (robot<zNMECommon>("SLAMMER", i) != nullptr)
             found++;
+    for (int i = 1; i <= kTurrets; i++)
+        if (robot<zNMETurBarrel>("TURRET", i) != nullptr)
+            found++;
     sLog.mostRobots = std::max(sLog.mostRobots, found);
-    int live = 0;
-    HAZ_Iterate([](zNMEHazard&, void* n) { return ++*static_cast<int*>(n) > 0; }, &live, 0);
-    sLog.mostHazards = std::max(sLog.mostHazards, live);
+    hazardCount count;
+    HAZ_Iterate(
+        [](zNMEHazard& h, void* c) {
+            auto* n = static_cast<hazardCount*>(c);
+            n->live++;
+            n->balls += h.type == kTurretBall;
+            n->blasts += h.type == kTurretBlast;
+            return true;
+        },
+        &count, 0);
+    sLog.mostHazards = std::max(sLog.mostHazards, count.live);
+    sLog.mostTurretBalls = std::max(sLog.mostTurretBalls, count.balls);
+    sLog.turretBlasts += count.blasts > 0;
     const int health = globals.player.tamblorData.Health;
     if (sLog.healthStart < 0)
         sLog.healthStart = health;
     sLog.healthLowest = std::min(sLog.healthLowest, health);
-}
-
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
 }
 
 } // namespace
@@ -110,28 +129,30 @@ TEST(zMainDemoBusy, ThirtyTwoRobotsFightThePlayerWalkingAmongThem) {
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
-    std::vector<std::string> args = {
-        "-data=" QV27_DEMO_DIR, "-ini=BUSY.INI", "-input=" QV27_DEMO_DIR "/BUSY.PAD",
-        "-frames=" + std::to_string(kEndFrame),
-        "-png=" + std::to_string(kWalkInFrame) + "," + std::to_string(kThickFrame),
-        "-pngdir=" + dir};
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("busy", row));
     sArmed = true;
-    runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     ASSERT_GT(sLog.frames, 600) << "NB01 never played";
-    EXPECT_EQ(sLog.mostRobots, kZappers + kQuorvins + kSpinners + kSlammers);
+    EXPECT_EQ(sLog.mostRobots, kZappers + kQuorvins + kSpinners + kSlammers + kTurrets);
     // The spinners and quorvins near his way take to their fights as he walks among them; the
     // zappers on the flanks zap him where he comes within their reach.
     EXPECT_GE(sLog.zapping.size(), 1u);
     EXPECT_GE(sLog.quorvinFights.size(), 3u);
     EXPECT_GE(sLog.spinning.size(), 3u);
+    // The barrel turrets in the far corners fire at him across the yard: several balls in
+    // flight at once, and their blasts where they meet him or the ground.
+    EXPECT_GE(sLog.mostTurretBalls, 2);
+    EXPECT_GT(sLog.turretBlasts, 0);
     std::printf("busy yard: %zu zappers zapped, %zu quorvins fought, %zu spinners spun, at most %d "
-                "hazards live, health %d down to %d\n",
+                "hazards live (%d turret balls), %d frames with a turret blast, health %d down "
+                "to %d\n",
                 sLog.zapping.size(), sLog.quorvinFights.size(), sLog.spinning.size(),
-                sLog.mostHazards, sLog.healthStart, sLog.healthLowest);
+                sLog.mostHazards, sLog.mostTurretBalls, sLog.turretBlasts, sLog.healthStart,
+                sLog.healthLowest);
     EXPECT_LT(sLog.healthLowest, sLog.healthStart) << "nothing hurt him";
 
-    expectSameAsGoldenFile("busy_walk_in.png", frameFile(dir, kWalkInFrame));
-    expectSameAsGoldenFile("busy_thick.png", frameFile(dir, kThickFrame));
+    row.expectGoldens(dir);
 }

@@ -2,8 +2,9 @@
 // answers the no-card message with A and the demo goes on into DM01 (the message is kept as
 // the golden picture tests/golden/cardcheck_no_card.png, renewed on purpose by copying the
 // run's frame 30); on a card without room the no-space screen shows its figures
-// (cardcheck_no_space.png, frame 30) and X resets the console into its own menu, which on a
-// PC ends the run with its own exit status and a line naming the card's directory.
+// (cardcheck_no_space.png, frame 30) and X (CARDRESET.PAD) resets the console into its own
+// menu, which on a PC ends the run with its own exit status and a line naming the card's
+// directory. The runs are the demo table's rows "cardcheck" and "cardcheck/full".
 #include "core/util/xUtil.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -52,29 +52,30 @@ TEST(zMainDemoCardCheck, NoCardIsAnsweredWithAAndTheDemoPlaysOn) {
     row.expectGoldens(dir);
 }
 
-// Not the demo table's row "cardcheck/full", which only shows the no-space screen: a pad
-// script of its own answers it with X after the picture, which ends the run.
 TEST(zMainDemoCardCheck, NoRoomAnsweredWithXEndsTheRunNamingTheCard) {
     const std::string dir = scratchDir("cardcheck_full");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("cardcheck/full", row));
+    // The row's card: "cardblocks=5 ... -save={out}/card".
     const std::string card = dir + "/card";
     hostCardDesc small;
     small.blocks = 5;
     ASSERT_TRUE(hostCardMake(card.c_str(), false, small));
-    const std::string pad = dir + "/X.PAD";
-    std::ofstream(pad) << "0:\n40: x\n41:\n";
     std::string program = QV27_PROGRAM;
 #ifdef QV27_RELEASE_PROGRAM
     if (std::filesystem::exists(QV27_RELEASE_PROGRAM))
         program = QV27_RELEASE_PROGRAM;
 #endif
     const std::string log = dir + "/log";
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + program +
-                            " -data=" QV27_DEMO_DIR " -input=" + pad +
-                            " -frames=300 -save=" + card + " -png=30 -pngdir=" + dir + " 2>" + log;
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + program;
+    for (const std::string& a : row.args(dir))
+        cmd += " '" + a + "'";
+    cmd += " 2>" + log;
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << cmd;
     EXPECT_EQ(WEXITSTATUS(status), HOST_EXIT_CONSOLE_MENU) << readFile(log);
+    EXPECT_EQ(row.exitStatus, HOST_EXIT_CONSOLE_MENU) << "the row's exit= and the run's";
     EXPECT_NE(readFile(log).find("kept at " + card), std::string::npos) << readFile(log);
     // The no-space screen before X: the blocks the game needs and the card's free ones.
-    expectSameAsGoldenFile("cardcheck_no_space.png", dir + "/frame000030.png");
+    row.expectGoldens(dir);
 }

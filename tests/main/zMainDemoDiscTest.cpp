@@ -3,7 +3,8 @@
 // long read waits, the disc check shows the cover message in the ROM font for as long, then
 // the scene plays; the reset button pressed and let go during play restarts the game from
 // power-on in the same run. The message's picture is kept as a golden one
-// (tests/golden/disc_cover.png, renewed on purpose by copying the run's frame 260).
+// (tests/golden/disc_cover.png, renewed on purpose by copying the run's frame 260). The run and
+// its picture are the demo table's row "disc".
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/dvd/hostDvd.h"
@@ -12,6 +13,7 @@
 #include "main/zMain.h"
 #include "main/zMainRun.h"
 #include "platform/trc/iTRC.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDrawFrom.h"
@@ -67,20 +69,19 @@ void watch(uint32_t frame) {
 
 } // namespace
 
-// Its own stretch, not the demo table's row "disc" (1,100 frames, to the game after the
-// reset): it ends at 1,050 frames and checks how the run stopped.
 TEST(zMainDemoDisc, TheCoverMessageStandsWhileTheReadWaitsThenTheScenePlays) {
     const std::string dir = scratchDir("disc_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("disc", row));
+    const int cover = row.frameOf("disc_cover");
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
     reportCapture capture;
-    drawFrom(260 - kDrawLead, 260);
+    drawFrom(cover - kDrawLead, cover);
     const hostRunResult r =
-        runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DISC.PAD", "-frames=1050",
-                    "-dischold=8160:120:cover", "-png=260", "-pngdir=" + dir},
-                   [](int argc, char** argv) { zMain(argc, argv); });
+        runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
     hostDvdClearFaults();
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
@@ -109,5 +110,5 @@ TEST(zMainDemoDisc, TheCoverMessageStandsWhileTheReadWaitsThenTheScenePlays) {
     EXPECT_NE(reportCapture::text().find("the game restarts from power-on"), std::string::npos);
 
     // The message in the ROM font, pixel for pixel.
-    expectSameAsGoldenFile("disc_cover.png", dir + "/frame000260.png");
+    row.expectGoldens(dir);
 }

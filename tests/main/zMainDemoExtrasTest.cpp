@@ -8,6 +8,7 @@
 #include "game/zGlobals.h"
 #include "host/video/hostVideo.h"
 #include "main/zMain.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDrawFrom.h"
@@ -36,13 +37,17 @@ std::vector<std::string> matches(const std::string& log, const std::string& patt
     return out;
 }
 
-// Soak run: the list "DM01 DM02" boots DM01 (through the front end), then the switches go
-// forward to DM02, back to DM01 and, turning random, to DM01 again.
+// Soak run (the demo table's row "soak", drawing nothing): the list "DM01 DM02" boots DM01
+// (through the front end), then the switches go forward to DM02, back to DM01 and, turning
+// random, to DM01 again.
 TEST(zMainDemoExtras, TheSoakRunSwitchesBetweenTheTwoScenes) {
     const std::string dir = scratchDir("demo_soak");
-    const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + QV27_PROGRAM +
-                            " -nodraw -data=" QV27_DEMO_DIR " -ini=SOAK.INI -frames=1200 >" + dir +
-                            "/run.log 2>&1";
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("soak", row));
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + QV27_PROGRAM + " -nodraw";
+    for (const std::string& a : row.args(dir))
+        cmd += " '" + a + "'";
+    cmd += " >" + dir + "/run.log 2>&1";
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0);
@@ -64,8 +69,8 @@ TEST(zMainDemoExtras, TheSoakRunSwitchesBetweenTheTwoScenes) {
     EXPECT_GE(matches(log, "(MEM FREE = -?\\d+ K)\\n").size(), switches.size());
 }
 
-// The README's run (650 frames of it), once for the tests below: the cheat typed while paused
-// and samples of frames before, during and after the pause.
+// The README's run (650 frames of it: the demo table's row "pause"), once for the tests below:
+// the cheat typed while paused and samples of frames before, during and after the pause.
 struct pauseSample {
     eGameMode mode;
     bool shadeShown;
@@ -79,7 +84,8 @@ struct demoPadRun {
     int32_t lastState;
     std::string reports;
     std::map<uint32_t, pauseSample> samples;
-    std::string pngDir; // the paused frame 570, the pause menu over the dimmed game
+    demoRow row;
+    std::string pngDir; // the row's pictures: the pause menu over the dimmed game
 };
 
 bool gSampling = false;
@@ -113,10 +119,11 @@ const demoPadRun& theDemoPadRun() {
     g_flg_chEnabled = 0;
     reportCapture capture;
     run.pngDir = scratchDir("pause_png");
+    demoRow row;
+    readDemoRow("pause", row);
+    run.row = row;
     drawFrom(555 - kDrawLead, 640); // the sampled frames
-    run.result = runConsole({"-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/DEMO.PAD",
-                             "-frames=650", "-png=570", "-pngdir=" + run.pngDir},
-                            [](int argc, char** argv) { zMain(argc, argv); });
+    run.result = runConsole(row.args(run.pngDir), [](int argc, char** argv) { zMain(argc, argv); });
     gSampling = false;
     run.cheatFlags = g_flg_chEnabled;
     run.tamblorHealth = globals.player.tamblorData.MaxHealth;
@@ -160,7 +167,8 @@ TEST(zMainDemoExtras, StartPausesTheDemoDimmedAndASecondStartPlaysOn) {
     EXPECT_FALSE(after.shadeShown);
     EXPECT_GT(after.light, 0.8 * before.light);
     // The pause menu (the in-game menu pack's) shows over the dimmed game.
-    expectSameAsGoldenFile("menus_pause.png", run.pngDir + "/frame000570.png");
+    EXPECT_EQ(run.row.frameOf("menus_pause"), 570);
+    run.row.expectGoldens(run.pngDir);
     // The press that resumed did not pause again.
     EXPECT_EQ(run.reports.find("game paused"), run.reports.rfind("game paused"));
 }

@@ -5,7 +5,9 @@
 // lines (every save client's bytes) tells what a run holds: the load's once DM01 is set up is
 // the save's after it saved. The slot list showing the save and the resumed scene are kept as
 // golden pictures (tests/golden/saves_*.png, renewed on purpose by copying the LOAD.PAD run's
-// frames of those numbers).
+// frames of those numbers). The runs are the demo table's rows "saves" (SAVE.PAD),
+// "saves/load" (LOAD.PAD, with those pictures) and "saves/resave" (RESAVE.PAD), each on a card
+// of the test's own.
 //
 // RESAVE.PAD plays the same game with the attacks' button pressed and saves over SAVE.PAD's,
 // confirming the overwrite. Killed at each step of the card store's write (the program kills
@@ -21,6 +23,7 @@
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 
@@ -41,13 +44,14 @@ using namespace qv27test;
 
 namespace {
 
-constexpr int kSlotsFrame = 200;   // LOAD.PAD: the slot list, the save in the third slot
-constexpr int kResumedFrame = 690; // LOAD.PAD: DM01 resumed
-constexpr int kLoadFrames = 700;
-constexpr int kLoadedFrames = 260;  // LOAD.PAD: DM01 set up from the card by then
-constexpr int kSaveFrames = 1100;   // SAVE.PAD: saved at about frame 1047
-// RESAVE.PAD: saved at about frame 1197, and played on for two seconds.
-constexpr int kResaveFrames = 1350;
+constexpr int kLoadedFrames = 260; // LOAD.PAD: DM01 set up from the card by then
+
+// The demo table's row `name`; a row the table lacks fails the test.
+demoRow rowOf(const char* name) {
+    demoRow row;
+    readDemoRow(name, row);
+    return row;
+}
 
 std::string program() {
     std::string p = QV27_PROGRAM;
@@ -58,15 +62,15 @@ std::string program() {
     return p;
 }
 
-// The arguments of a run of `pad` for `frames` frames on the card `card`, its hashes into
-// `hash`.
-std::vector<std::string> runArgs(const char* pad, int frames, const std::string& card,
+// The arguments of the run of the demo table's row `row` (its pad script and frames) on the
+// card `card` in place of the row's, its hashes into `hash`.
+std::vector<std::string> runArgs(const demoRow& row, const std::string& card,
                                  const std::string& hash) {
     return {program(),
             "-quiet",
             "-data=" QV27_DEMO_DIR,
-            std::string("-input=" QV27_DEMO_DIR "/") + pad,
-            "-frames=" + std::to_string(frames),
+            "-input=" QV27_DEMO_DIR "/" + row.pad,
+            "-frames=" + std::to_string(row.frames),
             "-save=" + card,
             "-hash=" + hash,
             "-threads=1"};
@@ -128,12 +132,6 @@ std::vector<std::string> progressOf(const std::string& hashFile) {
     return out;
 }
 
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
 void copyCard(const std::string& from, const std::string& to) {
     std::filesystem::remove_all(to);
     std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
@@ -143,11 +141,12 @@ void copyCard(const std::string& from, const std::string& to) {
 void savedCard(const std::string& card, std::string* progress) {
     const std::string hash = card + ".hash";
     std::filesystem::remove_all(card);
-    std::vector<std::string> args = runArgs("SAVE.PAD", kSaveFrames, card, hash);
+    const demoRow save = rowOf("saves");
+    std::vector<std::string> args = runArgs(save, card, hash);
     args.push_back("-nodraw");
     ASSERT_TRUE(ranToItsEnd(args, card + ".save.log"));
     const std::vector<std::string> p = progressOf(hash);
-    ASSERT_EQ(p.size(), static_cast<size_t>(kSaveFrames));
+    ASSERT_EQ(p.size(), static_cast<size_t>(save.frames));
     *progress = p.back();
 }
 
@@ -162,19 +161,21 @@ TEST(zMainDemoSaves, AGameSavedAtTheGoalIsLoadedFromTheTitle) {
     EXPECT_FALSE(std::filesystem::exists(card + "/QJTEQV-TamblorMovie02.file"));
 
     const std::string hash = dir + "/load.hash";
-    std::vector<std::string> args = runArgs("LOAD.PAD", kLoadFrames, card, hash);
-    args.push_back("-png=" + std::to_string(kSlotsFrame) + "," + std::to_string(kResumedFrame));
+    const demoRow load = rowOf("saves/load");
+    const int slots = load.frameOf("saves_slots"); // the slot list, the save in the third slot
+    std::vector<std::string> args = runArgs(load, card, hash);
+    args.push_back("-png=" + load.goldenFrames());
     args.push_back("-pngdir=" + dir);
     ASSERT_TRUE(ranToItsEnd(args, dir + "/load.log"));
     const std::vector<std::string> progress = progressOf(hash);
-    ASSERT_EQ(progress.size(), static_cast<size_t>(kLoadFrames));
+    ASSERT_EQ(progress.size(), static_cast<size_t>(load.frames));
+    ASSERT_GT(load.frames, kLoadedFrames);
     // Before the load the run holds a progress of its own; from DM01's set-up on, the saved one.
-    EXPECT_NE(progress[kSlotsFrame - 1], saved);
+    EXPECT_NE(progress[slots - 1], saved);
     EXPECT_EQ(progress[kLoadedFrames - 1], saved);
     EXPECT_EQ(progress.back(), saved);
 
-    expectSameAsGoldenFile("saves_slots.png", frameFile(dir, kSlotsFrame));
-    expectSameAsGoldenFile("saves_resumed.png", frameFile(dir, kResumedFrame));
+    load.expectGoldens(dir);
 }
 
 // The goal counter keeps its count in a save. DM01's timeline (packs/DM01/logic.txt) counts
@@ -223,8 +224,9 @@ TEST(zMainDemoSaves, TheGoalCounterComesBackWithTheLoadedGame) {
     hostAddShutdownHook(captureGoal);
     sGoalArmed = true;
     sGoal = {};
-    runConsole({"-quiet", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/LOAD.PAD",
-                "-frames=" + std::to_string(kLoadFrames), "-save=" + card, "-nodraw",
+    const demoRow load = rowOf("saves/load");
+    runConsole({"-quiet", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/" + load.pad,
+                "-frames=" + std::to_string(load.frames), "-save=" + card, "-nodraw",
                 "-threads=1"},
                [](int argc, char** argv) { zMain(argc, argv); });
     sGoalArmed = false;
@@ -239,10 +241,9 @@ TEST(zMainDemoSaves, TheGoalCounterComesBackWithTheLoadedGame) {
 // the saved progress), only the pictures are left empty.
 TEST(zMainDemoSaves, ARunThatDrawsNothingPlaysTheSameGame) {
     const std::string dir = scratchDir("saves_nodraw");
-    constexpr int kFrames = 300; // into DM01's opening cutscene
-    ASSERT_TRUE(ranToItsEnd(runArgs("SAVE.PAD", kFrames, dir + "/a", dir + "/drawn.hash"),
-                            dir + "/drawn.log"));
-    std::vector<std::string> args = runArgs("SAVE.PAD", kFrames, dir + "/b", dir + "/empty.hash");
+    const demoRow save = rowOf("saves");
+    ASSERT_TRUE(ranToItsEnd(runArgs(save, dir + "/a", dir + "/drawn.hash"), dir + "/drawn.log"));
+    std::vector<std::string> args = runArgs(save, dir + "/b", dir + "/empty.hash");
     args.push_back("-nodraw");
     ASSERT_TRUE(ranToItsEnd(args, dir + "/empty.log"));
     auto columns = [](const std::string& file, int from, int to) {
@@ -258,15 +259,16 @@ TEST(zMainDemoSaves, ARunThatDrawsNothingPlaysTheSameGame) {
         return out;
     };
     const std::vector<std::string> drawn = columns(dir + "/drawn.hash", 2, 3);
-    ASSERT_EQ(drawn.size(), static_cast<size_t>(kFrames));
+    ASSERT_EQ(drawn.size(), static_cast<size_t>(save.frames));
     EXPECT_EQ(columns(dir + "/empty.hash", 2, 3), drawn);
     EXPECT_NE(columns(dir + "/empty.hash", 1, 1).back(), columns(dir + "/drawn.hash", 1, 1).back());
 }
 
-// The progress LOAD.PAD loads from `card` (its hash line once DM01 is set up).
+// The progress LOAD.PAD loads from `card` (its hash line at the end of the run, DM01 set up
+// from the card since kLoadedFrames).
 std::string loadedProgress(const std::string& card) {
     const std::string hash = card + ".load.hash";
-    std::vector<std::string> args = runArgs("LOAD.PAD", kLoadedFrames, card, hash);
+    std::vector<std::string> args = runArgs(rowOf("saves/load"), card, hash);
     args.push_back("-nodraw");
     const ::testing::AssertionResult ran = ranToItsEnd(args, card + ".load.log");
     if (!ran)
@@ -327,7 +329,8 @@ TEST_P(zMainDemoSavesKill, KilledWhileResavingLeavesTheOldGameOrTheNew) {
     const std::string killed = cardPath(dir + "/killed", m.image);
     std::filesystem::create_directories(dir + "/killed");
     copyCardOfKind(oldCard, killed, m.image);
-    std::vector<std::string> args = runArgs("RESAVE.PAD", kResaveFrames, killed, killed + ".hash");
+    const demoRow resave = rowOf("saves/resave");
+    std::vector<std::string> args = runArgs(resave, killed, killed + ".hash");
     args.push_back("-nodraw");
     args.push_back("-cardkill=" + std::to_string(m.step));
     const int status = run(args, killed + ".log");
@@ -339,7 +342,7 @@ TEST_P(zMainDemoSavesKill, KilledWhileResavingLeavesTheOldGameOrTheNew) {
     const std::string next = cardPath(dir + "/next", m.image);
     std::filesystem::create_directories(dir + "/next");
     copyCardOfKind(killed, next, m.image);
-    args = runArgs("RESAVE.PAD", kResaveFrames, next, next + ".hash");
+    args = runArgs(resave, next, next + ".hash");
     args.push_back("-nodraw");
     ASSERT_TRUE(ranToItsEnd(args, next + ".log"));
     const std::string newProgress = progressOf(next + ".hash").back();

@@ -2,12 +2,14 @@
 // 1150 cracks the breakable crate, whose break bursts into "PROPS CRATE SHRAPNEL"
 // (packs/DM01/shrapnel.txt): four pieces fly, spin and bounce on the floor, a thud, the crate
 // boom, a shockwave, an arc between the first two pieces and a puff from the fountain's
-// emitter. Read frame by frame from the fragment pool; the pictures of frames 1160 and 1180
-// are golden ones (tests/golden/props_shrapnel_*.png, renewed on purpose with
-// QV27_RENEW_GOLDEN=1 running this test alone).
+// emitter. Read frame by frame from the fragment pool; the run, played on until every piece is
+// gone, is the demo table's row "shrapnel", whose pictures of frames 1160 and 1180 are golden
+// ones (tests/golden/props_shrapnel_*.png, renewed on purpose with QV27_RENEW_GOLDEN=1
+// running this test alone).
 #include "core/model/xModel.h"
 #include "game/fx/zShrapnel.h"
 #include "game/zGlobals.h"
+#include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
@@ -64,23 +66,15 @@ void watch(uint32_t frame) {
         sLog.emptyFrame = frame;
 }
 
-std::string frameFile(const std::string& dir, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%06d.png", frame);
-    return dir + name;
-}
-
-constexpr int kBurstFrame = 1160, kBounceFrame = 1180, kEndFrame = 1340;
-
 } // namespace
 
 TEST(zMainDemoShrapnel, TheCratesBreakBurstsIntoPiecesThatBounceAndFade) {
     const std::string dir = scratchDir("shrapnel_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("shrapnel", row));
     sLog = {};
-    drawFrom(kBurstFrame - kDrawLead);
-    playDemoPad("PROPS.PAD", kEndFrame,
-                std::to_string(kBurstFrame) + "," + std::to_string(kBounceFrame), dir, watch,
-                &sArmed);
+    drawFrom(row.firstGoldenFrame() - kDrawLead);
+    playDemoPad(row.pad, row.frames, row.goldenFrames(), dir, watch, &sArmed);
     // The spin at 1150 cracks the crate about nine frames later: the burst.
     EXPECT_GT(sLog.burstFrame, 1150u);
     EXPECT_LE(sLog.burstFrame, 1160u);
@@ -97,6 +91,5 @@ TEST(zMainDemoShrapnel, TheCratesBreakBurstsIntoPiecesThatBounceAndFade) {
     EXPECT_GT(sLog.emptyFrame, sLog.burstFrame + 140u);
     EXPECT_LT(sLog.emptyFrame, sLog.burstFrame + 160u);
 
-    expectSameAsGoldenFile("props_shrapnel_1160.png", frameFile(dir, kBurstFrame));
-    expectSameAsGoldenFile("props_shrapnel_1180.png", frameFile(dir, kBounceFrame));
+    row.expectGoldens(dir);
 }

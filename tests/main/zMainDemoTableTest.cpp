@@ -26,6 +26,7 @@ TEST(zMainDemoTable, ARowGivesItsRunItsPicturesAndTheGoldensTheyName) {
     EXPECT_EQ(attack.goldenFrames(), "908,1026");
     EXPECT_EQ(attack.frameOf("attack_spin"), 1026);
     EXPECT_EQ(attack.wav, "");
+    EXPECT_EQ(attack.exitStatus, 0);
     const std::vector<std::string> want = {"-data=" QV27_DEMO_DIR,
                                            "-input=" QV27_DEMO_DIR "/ATTACK.PAD", "-frames=1030",
                                            "-png=908,1026", "-pngdir=out"};
@@ -33,10 +34,12 @@ TEST(zMainDemoTable, ARowGivesItsRunItsPicturesAndTheGoldensTheyName) {
 
     demoRow full;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("cardcheck/full", full));
-    // "cardblocks=5 -save={out}/card": the card is the caller's; {out} is the run's folder.
+    // "cardblocks=5 exit=4 -save={out}/card": the card is the caller's, the exit status the
+    // row's; {out} is the run's folder.
+    EXPECT_EQ(full.exitStatus, 4);
     const std::vector<std::string> fullWant = {"-data=" QV27_DEMO_DIR,
-                                               "-input=" QV27_DEMO_DIR "/CARDCHECK.PAD",
-                                               "-frames=62",
+                                               "-input=" QV27_DEMO_DIR "/CARDRESET.PAD",
+                                               "-frames=60",
                                                "-png=30",
                                                "-pngdir=o",
                                                "-save=o/card"};
