@@ -7,6 +7,7 @@
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEStandIn.h"
+#include "game/enemy/zNMEFogger.h"
 #include "game/enemy/zNMESlammer.h"
 #include "game/enemy/zNMESpinner.h"
 #include "game/enemy/zNMEStandard.h"
@@ -37,7 +38,7 @@ using zNMETiki = zNMECommon;       // hook: until the tikis
 using zNMECritter = zNMECommon;    // hook: until the critters
 using zNMECritBasic = zNMECommon;  // hook: until the critters
 using zNMECritJelly = zNMECommon;  // hook: until the critters
-using zNMEFogger = zNMEStandIn; // hook: until the robot kinds
+// (the fogger: game/enemy/zNMEFogger.h)
 // (the slammer: game/enemy/zNMESlammer.h)
 using zNMEFlinger = zNMEStandIn; // hook: until the robot kinds
 using zNMEPopper = zNMEStandIn; // hook: until the robot kinds
