@@ -142,9 +142,9 @@ class FoggerGoalsTest : public ::testing::Test {
         globals.camera.mat.pos = {0.0f, 2.0f, -5.0f};
         placePlayer({0.0f, 0.0f, 20.0f});
         gFX.clear();
-        keepFX[0] = reinterpret_cast<void*>(FogFX::Footstroke);
-        keepFX[1] = reinterpret_cast<void*>(FogFX::ImpactRing);
-        keepFX[2] = reinterpret_cast<void*>(FogFX::Spew);
+        keepFoot = FogFX::Footstroke;
+        keepRing = FogFX::ImpactRing;
+        keepSpew = FogFX::Spew;
         FogFX::Footstroke = noteFoot;
         FogFX::ImpactRing = noteRing;
         FogFX::Spew = noteSpew;
@@ -170,9 +170,9 @@ class FoggerGoalsTest : public ::testing::Test {
     void TearDown() override {
         robot.SelfDestroy();
         robot.model.Anim = nullptr;
-        FogFX::Footstroke = reinterpret_cast<decltype(FogFX::Footstroke)>(keepFX[0]);
-        FogFX::ImpactRing = reinterpret_cast<decltype(FogFX::ImpactRing)>(keepFX[1]);
-        FogFX::Spew = reinterpret_cast<decltype(FogFX::Spew)>(keepFX[2]);
+        FogFX::Footstroke = keepFoot;
+        FogFX::ImpactRing = keepRing;
+        FogFX::Spew = keepSpew;
         globals.camera.mat = savedCamera;
         globals.player.ent = nullptr;
         globals.player.predictSpeed = 0.0f;
@@ -239,7 +239,9 @@ class FoggerGoalsTest : public ::testing::Test {
     xMat4x3 playerMat{};
     xEntFrame frame{};
     xMat4x3 savedCamera{};
-    void* keepFX[3] = {};
+    decltype(FogFX::Footstroke) keepFoot = nullptr;
+    decltype(FogFX::ImpactRing) keepRing = nullptr;
+    decltype(FogFX::Spew) keepSpew = nullptr;
     xAnimTable* table = nullptr;
     std::vector<uint8_t> shortRaw, loopRaw;
     xAnimFile* shortFile = nullptr;
@@ -379,7 +381,7 @@ TEST_F(FoggerGoalsTest, BreathPrepsLoopsPastASecondToACycleEndThenEndsWithFogEac
     EXPECT_EQ(FogAttack::foggyChunks.count, 4);
 }
 
-TEST_F(FoggerGoalsTest, LeavingTheBreathForgetsItsSoundAndAModelWithoutTheMouthBreathesFromItsFeet) {
+TEST_F(FoggerGoalsTest, AModelWithoutTheMouthBreathesFromWhereItStandsAndItsFeetRaiseNoDust) {
     robot.psyche->GoalSet(NME_GOAL_FOGBATTLE, 0);
     robot.psyche->GoalPush(NME_GOAL_FOGATTACK, 0);
     zNMEGoalFogAttack* a = attack();
@@ -391,8 +393,8 @@ TEST_F(FoggerGoalsTest, LeavingTheBreathForgetsItsSoundAndAModelWithoutTheMouthB
     ASSERT_EQ(count(emitted::SPEW), 2);
     expectVec(gFX[0].at, robot.pos(), "where it stands");
 
-    // Without a sound table row nothing plays; an exit after a started sound still leaves the
-    // handle forgotten and the loop state's flags as they were.
+    // Without a sound table nothing played; leaving the breath leaves no handle behind and
+    // the loop state's flags as they were.
     robot.soundHandles[2] = -1;
     a->Exit(0.0f, nullptr);
     EXPECT_EQ(robot.soundHandles[2], -1);
