@@ -12,6 +12,7 @@
 #include "core/str/xString.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zMODEnemy.h"
+#include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMEFogger.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/entity/zMovePoint.h"
@@ -408,6 +409,31 @@ TEST_F(FoggerGoalsTest, AModelWithoutTheMouthBreathesFromWhereItStandsAndItsFeet
     setState("Move_Alert", 0.11f);
     battle()->BoundingFXUpdate(&robot, kFrame);
     EXPECT_TRUE(gFX.empty());
+}
+
+TEST_F(FoggerGoalsTest, LeavingTheBreathStopsItsSoundOnlyWhenTheBreathStartedIt) {
+    robot.psyche->GoalSet(NME_GOAL_FOGBATTLE, 0);
+    robot.psyche->GoalPush(NME_GOAL_FOGATTACK, 0);
+    zNMEGoalFogAttack* a = attack();
+    // The fogger's sound table with a group on its attack row, a voice of it playing.
+    NMESndTable table{};
+    xSndGroup group{};
+    table.handles[2] = &group;
+    NMESndTable* const kept = gzSoundTableList[21];
+    gzSoundTableList[21] = &table;
+    robot.soundTable = 21;
+    struct row {
+        bool started;
+        int32_t handleAfter;
+    };
+    for (const row& r : {row{false, 77}, row{true, -1}}) {
+        robot.soundHandles[2] = 77;
+        a->flg_breath = r.started ? zNMEGoalFogAttack::FLG_SOUND : 0;
+        a->Exit(0.0f, nullptr); // a stun, say, ends the breath early
+        EXPECT_EQ(robot.soundHandles[2], r.handleAfter) << r.started;
+    }
+    gzSoundTableList[21] = kept;
+    robot.soundTable = -1;
 }
 
 TEST_F(FoggerGoalsTest, BattleChasesBreathesHopsAwayAndComesBackIntoItsArena) {
