@@ -9,6 +9,8 @@
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMECritter.h"
 #include "game/enemy/zNMEStandIn.h"
+#include "game/enemy/zNMEFogger.h"
+#include "game/enemy/zNMESlammer.h"
 #include "game/enemy/zNMESpinner.h"
 #include "game/enemy/zNMEStandard.h"
 #include "game/enemy/zNMEQuorvin.h"
@@ -36,8 +38,8 @@ constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming
 // robot kinds make the standard robot and the others the common enemy until their own
 // classes come.
 using zNMETiki = zNMECommon;       // hook: until the tikis
-using zNMEFogger = zNMEStandIn; // hook: until the robot kinds
-using zNMESlammer = zNMEStandIn; // hook: until the robot kinds
+// (the fogger: game/enemy/zNMEFogger.h)
+// (the slammer: game/enemy/zNMESlammer.h)
 using zNMEFlinger = zNMEStandIn; // hook: until the robot kinds
 using zNMEPopper = zNMEStandIn; // hook: until the robot kinds
 using zNMEFrogfish = zNMECommon;   // hook: until the bosses

@@ -1,9 +1,10 @@
 // The ambush in the enemies' yard played with data/demo/AMBUSH.PAD (ENEMIES.INI boots
 // NM01): the robot waiting hidden east of the start (packs/NM01/zambush.txt) leaps out onto
 // its move point when the first character steps into the sphere ahead of the start; the
-// wanderer, hurt by the sphere beside its point, yells, and the robots near it look about;
-// the sphere south-east of there cheers the ambush robot, which taunts three loops facing
-// him. Read frame by frame from the robots' brains; the leap, the fright and the taunt are
+// wanderer, hurt by the sphere beside its point, yells, and the robots near it look about,
+// the ambush slammer among them (some ten seconds: a slammer answers a cheer only when idle
+// or on its round); back to idle, the sphere south-east of there cheers the ambush robot,
+// which taunts three loops facing him. Read frame by frame from the robots' brains; the leap, the fright and the taunt are
 // kept as golden pictures (tests/golden/ambush_leap.png, ambush_spooked.png,
 // ambush_taunt.png), renewed on purpose with QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/behave/xBehaviour.h"

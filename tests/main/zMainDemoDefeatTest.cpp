@@ -1,9 +1,11 @@
 // The enemies' yard played with data/demo/DEFEAT.PAD (DEFEAT.INI boots NM01): the first
-// character walks west from the start to the robot standing idle there (packs/NM01/
+// character walks west from the start to the slammer standing idle there (packs/NM01/
 // defeat.txt) and spins beside it. His bubble spin finds it in the enemies' grid: the robot
-// takes the blow, flies back away from him, bounces along the floor and is gone at its home;
-// its reward pickups spring out and fly to him, the points total counts up by the slammer's
-// 50, and its "Death" shows the crate beside its spot. He steps back into the trigger that
+// takes the blow and flies back away from him, one of its two hit points gone; it stands
+// idle where it came down (no arena, no fight), he walks up to it and spins again: it flies
+// back, bounces along the floor and is gone at its home; its reward pickups spring out and
+// fly to him, the points total counts up by the slammer's 50, and its "Death" shows the crate
+// beside its spot. He steps back into the trigger that
 // sends the robot "Respawn" and the crate "Invisible": the robot grows back where it stood,
 // whole, idle and collidable, the crate gone. While it stands near the camera the robot has
 // its pooled shadows. The flight, the robot gone with the points counting, and the robot
@@ -33,7 +35,10 @@ namespace {
 
 struct defeatLog {
     int frames = 0;
-    int hitFrame = -1; // the first frame in the wound goal
+    int wounds = 0;           // entries into the wound goal
+    int firstHitPoints = -1;  // left after the first, once it stood idle again
+    bool wasWounded = false;  // in the wound goal the frame before
+    int hitFrame = -1; // the first frame in the wound goal of the last blow
     float homeX = 0, homeZ = 0;
     float farthest = 0.0f; // the flight's farthest from home, flat
     float awayDot = 0.0f;  // that point's direction against the player's, at the hit
@@ -109,7 +114,12 @@ void watch(uint32_t frame) {
                         xEntFromBase(b)->bound.sph.center.x, xEntFromBase(b)->bound.sph.center.y,
                         xEntFromBase(b)->bound.sph.center.z, xEntFromBase(b)->model != nullptr);
 
-    if (goal == NME_GOAL_WOUND && sLog.hitFrame < 0) {
+    if (goal == NME_GOAL_WOUND && !sLog.wasWounded) {
+        // A blow: the flight's record starts afresh, the last blow's is kept.
+        sLog.wounds++;
+        sLog.farthest = 0.0f;
+        sLog.bounced = 0;
+        sLog.lowestVelY = 0.0f;
         sLog.hitFrame = int(frame);
         sLog.homeX = pos.x;
         sLog.homeZ = pos.z;
@@ -132,6 +142,9 @@ void watch(uint32_t frame) {
             sLog.lowestVelY = std::fmin(sLog.lowestVelY, w->vel.y);
         }
     }
+    if (sLog.wasWounded && goal == NME_GOAL_IDLE && sLog.wounds == 1)
+        sLog.firstHitPoints = r->hitPoints;
+    sLog.wasWounded = goal == NME_GOAL_WOUND;
     if (sLog.hitFrame >= 0 && !shown && sLog.goneFrame < 0)
         sLog.goneFrame = int(frame);
     if (sLog.goneFrame >= 0 && xEntIsVisible(crate) && sLog.crateShownFrame < 0)
@@ -172,8 +185,11 @@ TEST(zMainDemoDefeat, TheSpunRobotFliesDiesWithItsRewardAndGrowsBack) {
     ASSERT_GT(sLog.aliveFrames, 0);
     EXPECT_GT(sLog.shadowFrames, sLog.aliveFrames / 2);
 
-    // The spin reached it: a flight away from the player, coming down and bouncing up.
+    // The first spin took one of the slammer's two hit points: it stood idle again.
     ASSERT_GE(sLog.hitFrame, 0) << "the spin never reached the robot";
+    EXPECT_EQ(sLog.firstHitPoints, 1);
+    // The second reached it too: a flight away from the player, coming down and bouncing up.
+    ASSERT_EQ(sLog.wounds, 2);
     EXPECT_GT(sLog.farthest, 1.0f);
     EXPECT_GT(sLog.awayDot, 0.7f) << "it flew back, away from him";
     EXPECT_GT(sLog.bounced, 0) << "it never bounced";
@@ -191,7 +207,7 @@ TEST(zMainDemoDefeat, TheSpunRobotFliesDiesWithItsRewardAndGrowsBack) {
     ASSERT_GT(sLog.regrownFrame, sLog.goneFrame) << "the robot never grew back";
     EXPECT_LT(sLog.regrownFrame, row.frameOf("defeat_regrown"));
     EXPECT_TRUE(sLog.endShown);
-    EXPECT_EQ(sLog.endHitPoints, 1);
+    EXPECT_EQ(sLog.endHitPoints, 2);
     EXPECT_EQ(sLog.endGoal, NMEGoalID('N', 0));
     EXPECT_EQ(sLog.endChkBy, 0x18);
     EXPECT_FALSE(sLog.endCrateShown);

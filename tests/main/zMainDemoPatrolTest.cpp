@@ -1,7 +1,9 @@
 // The enemies' yard watched (ENEMIES.INI boots NM01; data/demo/PATROL.PAD stands the first
-// character at the start): two robots patrol the square of move points A -> B -> C -> D -> A,
-// rounding its corners and stopping two seconds at C (wait 2, radius 0); a third wanders round
-// its wander point (wait 4, radius 1.5, leading nowhere); the plain standard robot idles.
+// character at the start): two slammers patrol the square of move points A -> B -> C -> D ->
+// A, rounding its corners and stopping two seconds at C (wait 2, radius 0); a third wanders
+// round its wander point (wait 4, radius 1.5, leading nowhere); the plain standard robot
+// idles. The slammers walk to "Move" and wait to "Idle"; the east one, set up on C, has
+// already chosen its arena round the path's next point and walks on from the first frame.
 // Read frame by frame from the scene; a robot rounding a corner, one waiting at C and the
 // wanderer away from its point are kept as golden pictures (tests/golden/patrol_*.png,
 // renewed on purpose with QV27_RENEW_GOLDEN=1 running this test alone).
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using namespace qv27test;
@@ -33,6 +36,7 @@ struct robotLog {
     int seen = 0;       // frames the robot was found
     int inGoal[3] = {}; // frames with idle, patrol, wander the active goal
     int inIdle = 0;     // frames playing the state "Idle"
+    int inMove = 0;     // frames playing the state "Move"
     float lastX = 0, lastZ = 0;
     bool hasLast = false;
     float maxStep = 0; // the longest horizontal step between two frames
@@ -50,14 +54,14 @@ bool sArmed = false;
 robotLog sLogs[4] = {
     {"NM01 ROBOT WEST"}, {"NM01 ROBOT EAST"}, {"NM01 ROBOT WANDERER"}, {"NM01 ROBOT STANDARD"}};
 
-void watch(uint32_t) {
+void watch(uint32_t frame) {
     if (!sArmed)
         return;
     const zScene* sc = globals.sceneCur;
     if (sc == nullptr || sc->sceneID != xFourCC('N', 'M', '0', '1') || g_mod_enemy == nullptr ||
         g_mod_enemy->enemies.cnt == 0)
         return;
-    const uint32_t idle = xStrHash("Idle");
+    const uint32_t idle = xStrHash("Idle"), move = xStrHash("Move");
     for (robotLog& log : sLogs) {
         xBase* b = zSceneFindObject(xStrHash(log.name));
         if (b == nullptr || b->kind != &zNMECommonKind)
@@ -73,7 +77,12 @@ void watch(uint32_t) {
         log.inGoal[2] += gid == kWanderGoal;
         const xAnimSingle* s = nme->AnimCurSingle();
         log.inIdle += s != nullptr && s->State != nullptr && s->State->ID == idle;
+        log.inMove += s != nullptr && s->State != nullptr && s->State->ID == move;
         const float x = e.model->Mat->pos.x, z = e.model->Mat->pos.z;
+        if (std::getenv("QV27_PATROL_TRACE") != nullptr && frame % 10 == 0)
+            std::fprintf(stderr, "frame %u %s goal %08x %.3f %.3f %.3f state %08x\n", frame, log.name,
+                         static_cast<unsigned>(gid), x, e.model->Mat->pos.y, z,
+                         s != nullptr && s->State != nullptr ? s->State->ID : 0u);
         float step = 0;
         if (log.hasLast) {
             step = std::hypot(x - log.lastX, z - log.lastZ);
@@ -115,12 +124,16 @@ TEST(zMainDemoPatrol, TheYardsRobotsPatrolTheSquareWanderAndIdle) {
     for (const robotLog& log : sLogs) {
         SCOPED_TRACE(log.name);
         ASSERT_GT(log.seen, 800) << "NM01 never played";
-        // Every goal of a standard robot starts the animation its kind picks: "Idle".
-        EXPECT_EQ(log.inIdle, log.seen);
         // A patrol walks at three quarters of the top speed (1.0) at most; so does a wander.
         EXPECT_LE(log.maxStep, 0.75f / 60.0f + 1e-4f);
     }
 
+    // The slammers walk to "Move" and stand to "Idle", nothing else.
+    for (const robotLog* log : {&west, &east, &wanderer}) {
+        SCOPED_TRACE(log->name);
+        EXPECT_EQ(log->inIdle + log->inMove, log->seen);
+        EXPECT_GT(log->inMove, log->seen / 2);
+    }
     for (const robotLog* log : {&west, &east}) {
         SCOPED_TRACE(log->name);
         // The path's first point pushes the patrol from the first frame.
@@ -130,11 +143,13 @@ TEST(zMainDemoPatrol, TheYardsRobotsPatrolTheSquareWanderAndIdle) {
         // The smoothed legs bow out past the square's sides at its corners, never far.
         EXPECT_GT(log->maxX - log->minX, 4.05f);
         EXPECT_LT(log->maxX - log->minX, 5.5f);
-        // C holds it two seconds, standing: 120 frames. The east robot starts there, its wait
-        // begun before the first frame seen.
-        EXPECT_GE(log->longestStillAtC, log == &west ? 118 : 110);
-        EXPECT_LE(log->longestStillAtC, 122);
     }
+    // C holds the west robot two seconds, standing to "Idle": 120 frames. The east one walks
+    // off C from the first frame and is not back within the run.
+    EXPECT_GE(west.longestStillAtC, 118);
+    EXPECT_LE(west.longestStillAtC, 122);
+    EXPECT_GE(west.inIdle, west.longestStillAtC);
+    EXPECT_EQ(east.longestStillAtC, 0);
     // The west robot from A round B to C; the east one from C round D to A.
     EXPECT_LT(west.nearest[1], 0.02f);
     EXPECT_LT(west.nearest[2], 0.02f);
@@ -146,8 +161,9 @@ TEST(zMainDemoPatrol, TheYardsRobotsPatrolTheSquareWanderAndIdle) {
     EXPECT_GT(wanderer.farthestFromHome, 0.5f);
     EXPECT_LT(wanderer.farthestFromHome, 3.0f);
 
-    // The plain robot has no move point: it idles where it stands.
+    // The plain robot has no move point: it idles where it stands, to "Idle".
     EXPECT_EQ(plain.inGoal[0], plain.seen);
+    EXPECT_EQ(plain.inIdle, plain.seen);
     EXPECT_EQ(plain.maxStep, 0.0f);
 
     row.expectGoldens(dir);

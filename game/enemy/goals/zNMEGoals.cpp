@@ -6,6 +6,7 @@
 #include "game/enemy/goals/zNMEGoalPatrol.h"
 #include "game/enemy/zNMEBuckotron.h"
 #include "game/enemy/zNMECritter.h"
+#include "game/enemy/zNMEFogger.h"
 #include "game/enemy/zNMESlammer.h"
 #include "game/enemy/zNMESpinner.h"
 #include "game/enemy/zNMEQuorvin.h"
@@ -86,9 +87,9 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     built<zNMEGoalQelCarry>('P', 2, PUSH, ENTER | RESUME, 0),         // zNMEGoalQelCarry
     built<zNMEGoalQelTwirl>('P', 3, 0, ENTER | RESUME, 0),            // zNMEGoalQelTwirl
     built<zNMEGoalQelThrow>('P', 4, 0, ENTER | RESUME, 1),            // zNMEGoalQelThrow
-    row('E', 0, COVER | RECOVER, 0, 0),              // zNMEGoalFogAware
-    row('E', 1, PUSH | COVER, 0, 0),                 // zNMEGoalFogBattle
-    row('E', 2, PUSH, 0, 0),                         // zNMEGoalFogAttack : zNMEGoalLoopAnim
+    built<zNMEGoalFogAware>('E', 0, COVER | RECOVER, 0, 0),          // zNMEGoalFogAware
+    built<zNMEGoalFogBattle>('E', 1, PUSH | COVER, 0, 0),            // zNMEGoalFogBattle
+    built<zNMEGoalFogAttack>('E', 2, PUSH, 0, 0),                    // zNMEGoalFogAttack : zNMEGoalLoopAnim
     built<zNMEGoalSlamAware>('E', 3, COVER | RECOVER, 0, 0),         // zNMEGoalSlamAware
     built<zNMEGoalSlamBattle>('E', 4, PUSH | COVER, 0, 0),           // zNMEGoalSlamBattle
     built<zNMEGoalSlamAttack>('E', 5, PUSH, ENTER | RESUME, 0),      // zNMEGoalSlamAttack : zNMEGoalPushAnim
