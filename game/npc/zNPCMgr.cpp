@@ -11,6 +11,7 @@
 #include "game/enemy/zNMEStandard.h"
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
+#include "game/enemy/zNMETiki.h"
 #include "game/enemy/zNMETurret.h"
 #include "game/npc/zNPC.h"
 
@@ -31,8 +32,7 @@ constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming
 
 // The classes of the enemy kinds. The common enemy and the standard robot are built; the
 // robot kinds make the standard robot and the others the common enemy until their own
-// classes come.
-using zNMETiki = zNMECommon;       // hook: until the tikis
+// classes come. The tikis have theirs.
 using zNMECritter = zNMECommon;    // hook: until the critters
 using zNMECritBasic = zNMECommon;  // hook: until the critters
 using zNMECritJelly = zNMECommon;  // hook: until the critters
