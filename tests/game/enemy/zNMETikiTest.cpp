@@ -9,6 +9,7 @@
 #include "core/entity/xEnt.h"
 #include "core/mem/xOrdArray.h"
 #include "core/scene/xScene.h"
+#include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zNMEMsg.h"
