@@ -825,7 +825,9 @@ void zNMETiki::PlaySlot(int32_t slot) {
     if (t == nullptr || t->handles[slot] == nullptr)
         return;
     const uint32_t f = t->flags[slot];
-    if ((f & NME_SND_ONCE) != 0 && soundHandles[slot] != -1 && xSndMgrIsReady(soundHandles[slot]) == false)
+    // A slot that plays once is not restarted while a voice still holds its handle.
+    if ((f & NME_SND_ONCE) != 0 && soundHandles[slot] != -1 &&
+        xSndMgrGetSoundId(soundHandles[slot]) != 0)
         return;
     const float now = iTimeGetGame();
     if (now < t->tym_next[slot])
