@@ -14,6 +14,7 @@
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMENavNet.h"
+#include "game/camera/zCamera.h"
 #include "game/enemy/zNMETiki.h"
 #include "game/entity/zMovePoint.h"
 #include "game/event/zEvent.h"
@@ -819,6 +820,37 @@ TEST_F(zNMETikiTest, TheIdleAnimationPausesAfterALoopAndWakesWhenHeld) {
     globals.player.carryEnt = &t.ent;
     zNMETiki_PickTikisToAnimate(list);
     EXPECT_EQ(t.tikiFlags & TIKI_ANIM_PAUSED, 0u);
+}
+
+TEST_F(zNMETikiTest, ATikiTheCameraNearlyTouchesFadesOutAndBack) {
+    const xMat4x3 savedCam = *zCamGetMatrix();
+    tiki t(48, {0, 0, 0});
+    t.model.Alpha = 1.0f;
+    xMat4x3& cam = *zCamGetMatrix();
+    cam = g_I3;
+    cam.pos = {0.0f, 0.5f, -1.0f}; // 1.0 before the bound centre along the view
+    for (int i = 0; i < 10; i++)
+        t.Render();
+    EXPECT_NEAR(t.model.Alpha, 1.0f - 10 * 3.0f / 60.0f, 1e-4f);
+    EXPECT_EQ(t.cullBits, 0);
+    for (int i = 0; i < 20; i++)
+        t.Render();
+    EXPECT_EQ(t.model.Alpha, 0.0f) << "gone within a third of a second, not below 0";
+    // Control taken: as if 2.0 away, it comes back.
+    globals.player.controlOwner = 0x10;
+    t.Render();
+    EXPECT_NEAR(t.model.Alpha, 0.05f, 1e-5f);
+    globals.player.controlOwner = 0;
+    // Behind the camera: marked culled (still faded by the same rule).
+    cam.pos = {0.0f, 0.5f, 2.0f};
+    t.Render();
+    EXPECT_EQ(t.cullBits, 1);
+    cam.pos = {0.0f, 0.5f, -5.0f};
+    for (int i = 0; i < 30; i++)
+        t.Render();
+    EXPECT_EQ(t.model.Alpha, 1.0f);
+    EXPECT_EQ(t.cullBits, 0);
+    *zCamGetMatrix() = savedCam;
 }
 
 TEST_F(zNMETikiTest, AShortRecordHasNoFirstPoint) {
