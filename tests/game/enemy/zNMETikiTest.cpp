@@ -723,6 +723,31 @@ TEST_F(zNMETikiTest, AtMostFourLinksEachWay) {
     EXPECT_EQ(tikis.back()->numParents, 0) << "the fifth is left to the floor";
 }
 
+TEST_F(zNMETikiTest, AnEnemyOfATikiTypeThatIsNoTikiIsNeverAParent) {
+    // An enemy record whose type says tiki but whose class is the common enemy's: its
+    // fields are not a tiki's and are never read as such.
+    struct impostor : zNMECommon {
+        xEntAsset asset{};
+        impostor() {
+            typeId = NPC_TYPE_TIKI_WOOD;
+            ent.asset = &asset;
+            ent.base.kind = &zNMECommonKind;
+            ent.base.baseType = 43;
+            ent.bound.type = XBOUND_TYPE_BOX;
+            ent.bound.box.box = {{0.5f, 1.0f, 0.5f}, {-0.5f, 0.0f, -0.5f}};
+        }
+    } other;
+    tiki& t = add(48, {0, 1, 0});
+    slots.push_back(static_cast<zNPC::base*>(&other));
+    list.list = slots.data();
+    list.cnt = static_cast<int>(slots.size());
+    zNMETiki_SetupStacks(&scene, list);
+    EXPECT_EQ(t.numParents, 0);
+    EXPECT_NEAR(t.bottom(), 0.0f, 1e-5f) << "put down on the floor through it";
+    slots.pop_back();
+    list.cnt = static_cast<int>(slots.size());
+}
+
 TEST_F(zNMETikiTest, NoFloorBelowKeepsThePlacedHeight) {
     gFloorThere = false;
     tiki& t = add(48, {0, 5, 0});
