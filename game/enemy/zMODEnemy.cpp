@@ -158,7 +158,7 @@ void zMODEnemy::SceneSetup() {
     for (int i = 0; i < enemies.cnt; i++)
         at(enemies, i)->Reset();
     zNMETiki_SetupStacks(g_xSceneCur, enemies);
-    // hook: until the tikis' particle kinds: the fuse and bubble effects' set-up.
+    zNMETiki_InitFX(enemies);
 }
 
 void zMODEnemy::ScenePostSetup() {

@@ -10,7 +10,9 @@
 #include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
 #include "core/mem/xOrdArray.h"
+#include "core/fx/xShadow.h"
 #include "core/model/xModel.h"
+#include "core/pack/xST.h"
 #include "core/scene/xScene.h"
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
@@ -35,6 +37,7 @@
 #include "game/surface/zSurface.h"
 #include "game/zGlobals.h"
 #include "game/zGoo.h"
+#include "host/gfx/hostRwRaster.h"
 #include "core/pad/xRumble.h"
 #include "platform/system/iSystem.h"
 #include "platform/time/iTime.h"
@@ -47,6 +50,11 @@ zNMETiki* orphanList = nullptr;
 void (*zNMETiki_FloorRay)(xScene*, xRay3*, xCollis*) = xRayHitsTikiLandableScene;
 
 namespace {
+
+// The lovey's projected shadow: its texture, and its source below the lovey and its reach.
+RwRaster* sHelmetRast = nullptr;
+constexpr float sLoveyIconOffset = -1.375f;
+constexpr float sLoveyIconDist = 6.1f;
 
 const char* const g_strz_tikianim[2] = {"Unknown", "Idle01"};
 
@@ -784,7 +792,57 @@ void zNMETiki::Process(float dt) {
     BUpdate(p);
 }
 
+float zNMETiki::LoveyShadowStrength() const {
+    const xVec3* pl = playerModelPos();
+    const xVec3* me = ent.model != nullptr && ent.model->Mat != nullptr ? &ent.model->Mat->pos : nullptr;
+    if (gCurrentPlayer != 0 || pl == nullptr || me == nullptr)
+        return -1.0f;
+    const float dx = pl->x - me->x;
+    const float dz = pl->z - me->z;
+    return 1.0f - (dx * dx + dz * dz) / 25.0f;
+}
+
+namespace {
+
+// The lovey's shadow projected straight down from below it, turned with the camera.
+void loveyShadow(zNMETiki& t, float s) {
+    static xShadowCache cache;
+    if (s > 1.0f)
+        s = 1.0f;
+    xVec3 src = t.ent.model->Mat->pos + xVec3{0.0f, sLoveyIconOffset, 0.0f};
+    xVec3 right = {1.0f, 0.0f, 0.0f};
+    if (const xMat4x3* cam = zCamGetMatrix()) {
+        const float len = std::sqrt(cam->right.x * cam->right.x + cam->right.z * cam->right.z);
+        if (len >= 0.0001f)
+            right = {cam->right.x / len, 0.0f, cam->right.z / len};
+    }
+    RwMatrixTag projector{};
+    projector.right = {right.x, right.y, right.z};
+    projector.up = {-right.z, 0.0f, right.x};
+    projector.at = {0.0f, -1.0f, 0.0f};
+    projector.pos = {src.x, src.y, src.z};
+    xShadowVertical_FillCache(&cache, &src, 0.7f, sLoveyIconDist + sLoveyIconOffset, 0.0872f);
+    gShadowObjectRadius = 0.7f;
+    xShadowVertical_DrawCache(&cache, s, 0.0f, 1, &projector, sHelmetRast);
+    for (int32_t i = 0; i < cache.entCount && i < XSHADOW_CACHE_RECEIVERS; i++) {
+        xEnt* e = cache.ent[i];
+        if (e == nullptr || e == &t.ent || e->base.baseType == BT_ENEMY)
+            continue;
+        if (xShadowReceiveShadowSetup(e))
+            xShadowReceiveShadow(e, s, 1, &projector, sHelmetRast);
+    }
+}
+
+} // namespace
+
 void zNMETiki::Render() {
+    // The lovey's projected shadow, only near the first character and with its texture.
+    if (IsLovey() && ent.model != nullptr && ent.model->Mat != nullptr && xEntIsVisible(&ent) &&
+        (ent.model->Flags & 0x400) == 0 && sHelmetRast != nullptr) {
+        const float s = LoveyShadowStrength();
+        if (s > 0.0f)
+            loveyShadow(*this, s);
+    }
     cullBits = 0;
     xModelInstance* m = ent.model;
     if (m == nullptr || !xEntIsVisible(&ent)) {
@@ -1395,6 +1453,21 @@ void zNMETiki_AfterFrame(xScene* scene, const st_XORDEREDARRAY& enemies) {
     }
 }
 
+void zNMETiki_InitFX(const st_XORDEREDARRAY& enemies) {
+    sHelmetRast = nullptr;
+    for (int i = 0; i < enemies.cnt; i++) {
+        const zNMETiki* t = tikiAt(enemies, i);
+        if (t == nullptr || !t->IsLovey())
+            continue;
+        const RwTexture* tex = static_cast<const RwTexture*>(
+            xSTFindAssetOfType(xStrHash("target"), xFourCC('R', 'W', 'T', 'X'), nullptr));
+        sHelmetRast = tex != nullptr ? tex->raster : nullptr;
+        break;
+    }
+    // hook: until the enemy particle emitters: the thunder's spark and smoke kinds are not
+    // registered here.
+}
+
 void zNMETiki_SetDyingDelay(zNMECommon* nme, float delay) {
     if (zNMETiki* t = zNMETiki_From(nme))
         t->dyingTime = delay;
@@ -1402,4 +1475,5 @@ void zNMETiki_SetDyingDelay(zNMECommon* nme, float delay) {
 
 void zNMETiki_SceneExit() {
     orphanList = nullptr;
+    sHelmetRast = nullptr;
 }

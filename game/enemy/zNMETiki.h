@@ -148,6 +148,9 @@ class zNMETiki : public zNMECommon {
     void IdleAnimStep(float dt);
     // The lovey's bubble timing near the player.
     void BubbleStep(float dt);
+    // The strength of the lovey's projected shadow: 1 - d2 / 25 from the horizontal distance to
+    // the player's model (so nothing beyond 5), -1 while the first character is not played.
+    float LoveyShadowStrength() const;
 
     uint32_t tikiFlags = 0;
     uint8_t boundType = 2;
@@ -251,6 +254,9 @@ void zNMETiki_AfterFrame(xScene* scene, const st_XORDEREDARRAY& enemies);
 // Wakes the idle animations of the tikis the player ran into, the orphans in view and the
 // tiki held.
 void zNMETiki_PickTikisToAnimate(const st_XORDEREDARRAY& enemies);
+// The end of scene set-up: with a lovey among the enemies, the texture "target" (or none) for
+// the loveys' projected shadow.
+void zNMETiki_InitFX(const st_XORDEREDARRAY& enemies);
 // The blast's cut of a tiki's dying delay.
 void zNMETiki_SetDyingDelay(zNMECommon* nme, float delay);
 // Forgets the orphans (scene exit).

@@ -630,6 +630,23 @@ TEST_F(zNMETikiTest, ATikiOnALoveyRidesAlong) {
     EXPECT_GT(lovey.pos().x, 0.9f);
 }
 
+TEST_F(zNMETikiTest, TheLoveysShadowReachesFiveForTheFirstCharacterOnly) {
+    tiki t(49, {0, 3, 0});
+    const struct {
+        float dx, dz;
+        int32_t character;
+        float strength;
+    } cases[] = {{0, 0, 0, 1.0f},     {3, 0, 0, 0.64f},   {0, -4, 0, 0.36f},
+                 {3, 4, 0, 0.0f},     {6, 0, 0, -0.44f},  {1, 0, 1, -1.0f},
+                 {0, 0, 2, -1.0f}};
+    for (auto& c : cases) {
+        movePlayer({c.dx, 7.0f, c.dz}); // the height does not count
+        gCurrentPlayer = c.character;
+        EXPECT_NEAR(t.LoveyShadowStrength(), c.strength, 1e-5f) << c.dx << " " << c.dz;
+    }
+    gCurrentPlayer = 0;
+}
+
 TEST_F(zNMETikiTest, LoveyBubblesForHalfASecondNearThePlayer) {
     tiki t(49, {0, 3, 0});
     ASSERT_GE(t.bubbleTimer, 21.0f);
