@@ -39,6 +39,8 @@
 #include "game/zGoo.h"
 #include "host/gfx/hostRwRaster.h"
 #include "core/pad/xRumble.h"
+#include "platform/anim/iAnim.h"
+#include "platform/model/iModel.h"
 #include "platform/system/iSystem.h"
 #include "platform/time/iTime.h"
 
@@ -865,7 +867,13 @@ void zNMETiki::Render() {
         m->Alpha = std::fmin(1.0f, m->Alpha + step);
     if (m->Alpha <= 0.0f)
         return;
-    // hook: until the tikis' idle poses: the own idle matrix is not applied around the draw.
+    // A model without bones is drawn with its idle pose applied; RenderExtra puts its world
+    // matrix back after the enemy module's post-render pass.
+    if (animMats != nullptr && m->Mat != nullptr) {
+        flg_request |= NME_REQ_RENDER_EXTRA;
+        animMats[1] = *m->Mat;
+        xMat4x3Mul(m->Mat, &animMats[0], &animMats[1]);
+    }
     xEntRender(&ent);
 }
 
@@ -952,7 +960,27 @@ void zNMETiki::IdleAnimStep(float dt) {
             tikiFlags |= TIKI_ANIM_PAUSED;
         }
     }
-    // hook: until the tikis' idle poses: the pose at idleAnimTime is not evaluated.
+    // The pose at that time: bone matrices for a model with bones, the own idle matrix for one
+    // without. Data whose bones do not cover the model's is left alone.
+    xModelInstance* m = ent.model;
+    void* raw = idleAnim->RawData != nullptr ? idleAnim->RawData[0] : nullptr;
+    if (m == nullptr || m->Mat == nullptr || raw == nullptr)
+        return;
+    const uint32_t bones = iAnimBoneCount(raw);
+    if (bones == 0 || bones > IANIM_MAX_BONES)
+        return;
+    xVec3 tran[IANIM_MAX_BONES];
+    xQuat quat[IANIM_MAX_BONES];
+    iAnimEval(raw, idleAnimTime, 0, tran, quat);
+    if (m->BoneCount == 0) {
+        if (animMats != nullptr)
+            iModelQuatToMat(&quat[0], &tran[0], reinterpret_cast<RwMatrix*>(&animMats[0]));
+        return;
+    }
+    const uint32_t nodes = m->Atomic != nullptr ? iModelNumBones(m->Atomic) : 0u;
+    if (nodes == 0 || nodes > bones || nodes > m->BoneCount)
+        return;
+    iModelAnimMatrices(m->Atomic, quat, tran, reinterpret_cast<RwMatrix*>(&m->Mat[1]));
 }
 
 void zNMETiki::BubbleStep(float dt) {
