@@ -11,6 +11,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMETiki.h"
 #include "game/entity/zEntTeleportBox.h"
 #include "game/env/zEnv.h"
 #include "game/npc/zNPCMgr.h"
@@ -156,7 +157,8 @@ void zMODEnemy::SceneSetup() {
         at(enemies, i)->Setup();
     for (int i = 0; i < enemies.cnt; i++)
         at(enemies, i)->Reset();
-    // hook: until the tikis: the stacking pass and their effects' set-up.
+    zNMETiki_SetupStacks(g_xSceneCur, enemies);
+    zNMETiki_InitFX(enemies);
 }
 
 void zMODEnemy::ScenePostSetup() {
@@ -169,7 +171,7 @@ void zMODEnemy::SceneReset() {
         at(enemies, i)->Reset();
     NME::GlobalData::isConversation = 0;
     NME::GlobalData::flg_wonder = 0;
-    // hook: until the tikis: the stacking pass.
+    zNMETiki_SetupStacks(g_xSceneCur, enemies);
     flg_frame |= NMEC_POSE_ALL | NMEC_LIGHT_KITS;
 }
 
@@ -177,6 +179,7 @@ void zMODEnemy::SceneFinish() {
     if (g_mod_config != nullptr && g_mod_config->factory != nullptr)
         g_mod_config->factory->DestroyAll();
     enemies = {};
+    zNMETiki_SceneExit();
 }
 
 void zMODEnemy::Timestep(float dt) {
@@ -225,7 +228,7 @@ void zMODEnemy::Timestep(float dt) {
             nme->NewTime(t);
     }
 
-    // hook: until the tikis: picking the tikis to animate and finding the orphans' parents.
+    zNMETiki_AfterFrame(sc, enemies);
     g_tmr_talkytiki = g_tmr_talkytiki - t < -1.0f ? -1.0f : g_tmr_talkytiki - t;
     timeSinceLastExplode += t;
 }

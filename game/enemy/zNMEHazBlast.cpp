@@ -1,4 +1,5 @@
 #include "game/enemy/zNMEHazBlast.h"
+#include "game/enemy/zNMETiki.h"
 
 #include "core/base/xBase.h"
 #include "core/base/xBaseKind.h"
@@ -144,8 +145,9 @@ bool enemyVulnerable(zNMECommon*) {
     return true;
 }
 
-// hook: until the tikis' dying state
-void tikiDyingDelay(zNMECommon*, float) {}
+void tikiDyingDelay(zNMECommon* victim, float delay) {
+    zNMETiki_SetDyingDelay(victim, delay);
+}
 
 const int32_t kBlastParticles[] = {NPAR_TYP_DUST, NPAR_TYP_NUKE};
 

@@ -15,6 +15,7 @@
 #include "game/enemy/zNMEStandard.h"
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
+#include "game/enemy/zNMETiki.h"
 #include "game/enemy/zNMETurret.h"
 #include "game/enemy/zNMEEssaly.h"
 #include "game/npc/zNPC.h"
@@ -36,8 +37,7 @@ constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming
 
 // The classes of the enemy kinds. The common enemy and the standard robot are built; the
 // robot kinds make the standard robot and the others the common enemy until their own
-// classes come.
-using zNMETiki = zNMECommon;       // hook: until the tikis
+// classes come. The tikis have theirs.
 // (the fogger: game/enemy/zNMEFogger.h)
 // (the slammer: game/enemy/zNMESlammer.h)
 using zNMEFlinger = zNMEStandIn; // hook: until the robot kinds

@@ -11,6 +11,7 @@
 #include "game/enemy/zNMESpinner.h"
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
+#include "game/enemy/zNMETiki.h"
 #include "game/enemy/zNMETurret.h"
 
 namespace {
@@ -68,12 +69,12 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     built<zNMEGoalLimbo>('N', 7, PUSH | COVER, 0, 0),                 // zNMEGoalLimbo : zNMEGoalDead
     built<zNMEGoalDEVAnimView>('D', 0, 0, 0, 0),                            // zNMEGoalDEVAnimView
     built<zNMEGoalDEVHero>('D', 1, 0, 0, 0),                            // zNMEGoalDEVHero
-    row('T', 0, 0, ENTER | RESUME, 0),               // zNMEGoalTikiIdle
-    row('T', 1, 0, ENTER | RESUME, 0),               // zNMEGoalTikiPatrol
-    row('T', 2, 0, ENTER | RESUME, 0),               // zNMEGoalTikiHide
-    row('T', 3, 0, ENTER | RESUME, 0),               // zNMEGoalTikiCount
-    row('T', 4, 0, ENTER | RESUME, 0),               // zNMEGoalTikiDying
-    row('T', 5, 0, ENTER | RESUME, 0),               // zNMEGoalTikiDead
+    built<zNMEGoalTikiIdle>('T', 0, 0, ENTER | RESUME, 0), // zNMEGoalTikiIdle
+    built<zNMEGoalTikiPatrol>('T', 1, 0, ENTER | RESUME, 0), // zNMEGoalTikiPatrol
+    built<zNMEGoalTikiHide>('T', 2, 0, ENTER | RESUME, 0), // zNMEGoalTikiHide
+    built<zNMEGoalTikiCount>('T', 3, 0, ENTER | RESUME, 0), // zNMEGoalTikiCount
+    built<zNMEGoalTikiDying>('T', 4, 0, ENTER | RESUME, 0), // zNMEGoalTikiDying
+    built<zNMEGoalTikiDead>('T', 5, 0, ENTER | RESUME, 0), // zNMEGoalTikiDead
     built<zNMEGoalAfterlife>('S', 0, COVER | RECOVER, 0, 0),              // zNMEGoalAfterlife : zNMEGoalDead
     built<zNMEGoalSpawning>('S', 1, PUSH, ENTER | RESUME, 0),            // zNMEGoalSpawning
     built<zNMEGoalWound>('S', 2, 0, 0, 1),                            // zNMEGoalWound
