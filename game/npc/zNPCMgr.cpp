@@ -11,6 +11,8 @@
 #include "game/enemy/zNMEStandard.h"
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
+#include "game/enemy/zNMEFlinger.h"
+#include "game/enemy/zNMEPopper.h"
 #include "game/enemy/zNMETurret.h"
 #include "game/npc/zNPC.h"
 
@@ -38,8 +40,6 @@ using zNMECritBasic = zNMECommon;  // hook: until the critters
 using zNMECritJelly = zNMECommon;  // hook: until the critters
 using zNMEFogger = zNMEStandIn; // hook: until the robot kinds
 using zNMESlammer = zNMEStandIn; // hook: until the robot kinds
-using zNMEFlinger = zNMEStandIn; // hook: until the robot kinds
-using zNMEPopper = zNMEStandIn; // hook: until the robot kinds
 using zNMEBuckotron = zNMECommon;  // hook: until the bucket robots
 using zNMEFrogfish = zNMECommon;   // hook: until the bosses
 using zNMEKorvish = zNMECommon;    // hook: until the bosses
