@@ -2,6 +2,7 @@
 
 #include "core/anim/xAnim.h"
 #include "core/behave/xBehaveMgr.h"
+#include "core/collision/xBound.h"
 #include "core/math/xMath.h"
 #include "core/math/xMath3.h"
 #include "core/model/xAntenna.h"
@@ -365,8 +366,9 @@ xVec3 zNMEFlinger::LaunchPoint() const {
     if (w == nullptr)
         return ent.bound.sph.center;
     const xModelInstance* model = ent.model;
+    // A model without the bone throws from its bound's centre, clear of the floor.
     if (cfgFling == nullptr || FLING_LAUNCH_BONE >= static_cast<int32_t>(model->BoneCount) + 1)
-        return w->pos;
+        return ent.bound.type == XBOUND_TYPE_SPHERE ? ent.bound.sph.center : w->pos;
     const xMat4x3& bone = model->Mat[FLING_LAUNCH_BONE];
     const xVec3& o = cfgFling->vec_launch;
     const xVec3 local = bone.right * o.x + bone.up * o.y + bone.at * o.z + bone.pos;

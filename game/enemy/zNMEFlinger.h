@@ -102,7 +102,7 @@ class zNMEFlinger : public zNMEStandard {
     // One throw: the attack row's sound and a blob at the player; whether a blob left.
     bool ReadyAimFire();
     // The launch point: the configured offset through bone 12, then the robot's matrix (the
-    // robot's position when the model has no bone 12).
+    // bound's centre when the model has no bone 12).
     xVec3 LaunchPoint() const;
     // The move goal (null without a move brain).
     zNMEGoalSentry* MoveGoal() const;

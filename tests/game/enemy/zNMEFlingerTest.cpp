@@ -539,14 +539,16 @@ TEST_F(FlingerThrow, AFullPoolRetriesEachFrameAndNeverThrowsTwice) {
     EXPECT_EQ(attack->cnt_shots, 0);
 }
 
-TEST_F(FlingerThrow, AModelWithoutBone12ThrowsFromItsPosition) {
+TEST_F(FlingerThrow, AModelWithoutBone12ThrowsFromItsBoundsCentre) {
     flinger f(73, 8);
     f.world().pos = {2, 0, 0};
+    f.BUpdate(&f.world().pos); // 1.25 up, 0.25 ahead
     EXPECT_TRUE(f.ReadyAimFire());
     const auto out = live();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_FLOAT_EQ(out[0]->pos.x, 2.0f);
-    EXPECT_FLOAT_EQ(out[0]->pos.y, 0.0f);
+    EXPECT_FLOAT_EQ(out[0]->pos.y, 1.25f);
+    EXPECT_FLOAT_EQ(out[0]->pos.z, 0.25f);
 }
 
 } // namespace
