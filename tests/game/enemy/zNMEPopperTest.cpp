@@ -179,6 +179,13 @@ struct lid {
     xVec3 pos() const { return mat.pos; }
 };
 
+// Events a hole heard: (sender, event).
+std::vector<std::pair<const xBase*, uint32_t>> sHeard;
+int32_t holeHears(xBase* from, xBase*, uint32_t event, const float*, xParamWidget, uint32_t) {
+    sHeard.push_back({from, event});
+    return 1;
+}
+
 xLinkAsset link(uint16_t dstEvent, uint32_t to) {
     xLinkAsset l{};
     l.srcEvent = 31;
@@ -465,6 +472,9 @@ TEST_F(PopperBrain, EvadeTravelsHiddenAndPopsUpAtTheNextHole) {
     h.pts[1].base.linkCount = 1;
     p->evadePrev = &h.pts[0];
     p->evadeCur = &h.pts[1];
+    h.pts[1].base.eventFunc = holeHears;
+    h.pts[1].base.baseFlags |= 1;
+    sHeard.clear();
     player.at({0, 0, 20});
     p->psyche->GoalSet(NME_GOAL_POP_EVADE, 1);
     step(1);
@@ -488,6 +498,10 @@ TEST_F(PopperBrain, EvadeTravelsHiddenAndPopsUpAtTheNextHole) {
     EXPECT_NEAR(p->world().pos.x, 10.0f, 1e-4f);
     EXPECT_NE(p->ent.flags & 0x1, 0);
     EXPECT_EQ(p->lids[0], &newLid.obj.ent.ent);
+    // The hole reached hears "Arrive" (31) from the popper, once.
+    ASSERT_EQ(sHeard.size(), 1u);
+    EXPECT_EQ(sHeard[0].first, &p->ent.base);
+    EXPECT_EQ(sHeard[0].second, 31u);
     EXPECT_GT(evade->cnt_trail, 0);
     step(3);
     EXPECT_EQ(active(), NME_GOAL_POP_BATTLE);
