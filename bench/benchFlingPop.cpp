@@ -100,7 +100,8 @@ struct ring {
     std::vector<xMovePointAsset> assets;
     std::vector<zMovePoint> pts;
     std::vector<xMovePoint*> links;
-    ring(const std::vector<xVec3>& at, float wait) : assets(at.size()), pts(at.size()), links(at.size()) {
+    ring(const std::vector<xVec3>& at, float wait)
+        : assets(at.size()), pts(at.size()), links(at.size()) {
         for (size_t i = 0; i < at.size(); i++) {
             assets[i] = {};
             assets[i].weight = 1;
@@ -203,7 +204,8 @@ void BM_FlingPopFrame(benchmark::State& state) {
         const float r = 8.0f + static_cast<float>(i % 3) * 5.0f;
         const xVec3 c = {r * std::sin(a), 0.0f, r * std::cos(a)};
         const xVec3 side = {std::cos(a), 0.0f, -std::sin(a)};
-        paths.push_back(std::make_unique<ring>(std::vector<xVec3>{c - side * 2.0f, c + side * 2.0f}, 1.0f));
+        paths.push_back(
+            std::make_unique<ring>(std::vector<xVec3>{c - side * 2.0f, c + side * 2.0f}, 1.0f));
         auto f = std::make_unique<benchRobot<zNMEFlinger>>(73 + i % 3, "Attack");
         f->mats[0].pos = paths.back()->pts[0].pos;
         f->mats[0].at = {-std::sin(a), 0.0f, -std::cos(a)};
@@ -280,8 +282,7 @@ void BM_FlingPopFrame(benchmark::State& state) {
     xBehaveMgr_Shutdown();
     xMemPopBase(level);
     const double ms = seconds * 1e3 / static_cast<double>(state.iterations());
-    benchReport(state,
-                "16 flingers and 16 poppers fighting (brains, goals, blobs, puddles, rocks)",
+    benchReport(state, "16 flingers and 16 poppers fighting (brains, goals, blobs, puddles, rocks)",
                 "frame_ms", ms, kVideoFrameMs, 0.03, false,
                 "BM_FlingPopFrame: wall time of a frame, mean of 2,000 frames");
 }

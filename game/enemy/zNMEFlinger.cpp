@@ -22,12 +22,12 @@
 #include <cmath>
 
 namespace Flinger::Config {
-const Record cfg_flinger_v1 = {3,    0.0f, 20.0f, 25.0f, 35.0f, 40.0f, 4.0f, 7.0f,
-                               6.0f, 16,   8.0f,  5.0f,  0.5f,  {0.0f, -0.2f, 0.05f}};
-const Record cfg_flinger_v2 = {4,    0.0f, 20.0f, 25.0f, 35.0f, 40.0f, 3.0f, 8.0f,
-                               8.0f, 17,   8.0f,  5.0f,  0.5f,  {0.0f, -0.2f, 0.05f}};
-const Record cfg_flinger_v3 = {6,    0.0f, 20.0f, 25.0f, 35.0f, 40.0f, 2.0f, 9.0f,
-                               9.0f, 18,   8.0f,  5.0f,  0.5f,  {0.0f, -0.2f, 0.05f}};
+const Record cfg_flinger_v1 = {3,    0.0f, 20.0f, 25.0f, 35.0f, 40.0f, 4.0f,
+                               7.0f, 6.0f, 16,    8.0f,  5.0f,  0.5f,  {0.0f, -0.2f, 0.05f}};
+const Record cfg_flinger_v2 = {4,    0.0f, 20.0f, 25.0f, 35.0f, 40.0f, 3.0f,
+                               8.0f, 8.0f, 17,    8.0f,  5.0f,  0.5f,  {0.0f, -0.2f, 0.05f}};
+const Record cfg_flinger_v3 = {6,    0.0f, 20.0f, 25.0f, 35.0f, 40.0f, 2.0f,
+                               9.0f, 9.0f, 18,    8.0f,  5.0f,  0.5f,  {0.0f, -0.2f, 0.05f}};
 const Record* const cfg_fling[4] = {&cfg_flinger_v1, &cfg_flinger_v1, &cfg_flinger_v2,
                                     &cfg_flinger_v3};
 } // namespace Flinger::Config
@@ -137,11 +137,11 @@ void zNMEFlinger::FlingMainBrain() {
     if (psyche == nullptr)
         return;
     psyche->BrainBegin();
-    for (int32_t id : {NME_GOAL_WOUND, NME_GOAL_AFTERLIFE, NME_GOAL_SPAWNING, NME_GOAL_SCAREWAIT,
-                       NME_GOAL_SCARE, NME_GOAL_TAUNT, NME_GOAL_NOTICE, NME_GOAL_SPOOKED,
-                       NME_GOAL_FLING_NORMAL, NME_GOAL_FLING_AWARE, NME_GOAL_FLING_BATTLE,
-                       NME_GOAL_FLING_ATTACK, NME_GOAL_FLING_FLEE, NME_GOAL_FLING_BOING,
-                       NME_GOAL_FLING_PANIC})
+    for (int32_t id :
+         {NME_GOAL_WOUND, NME_GOAL_AFTERLIFE, NME_GOAL_SPAWNING, NME_GOAL_SCAREWAIT, NME_GOAL_SCARE,
+          NME_GOAL_TAUNT, NME_GOAL_NOTICE, NME_GOAL_SPOOKED, NME_GOAL_FLING_NORMAL,
+          NME_GOAL_FLING_AWARE, NME_GOAL_FLING_BATTLE, NME_GOAL_FLING_ATTACK, NME_GOAL_FLING_FLEE,
+          NME_GOAL_FLING_BOING, NME_GOAL_FLING_PANIC})
         psyche->AddGoal(id, nullptr);
     psyche->BrainEnd();
     psyche->gid_safegoal = NME_GOAL_FLING_NORMAL;
@@ -176,13 +176,26 @@ void zNMEFlinger::SelfDestroy() {
 
 int32_t zNMEFlinger::GoalPick(xGoal*, int32_t& id, en_trantype&) {
     switch (id) {
-    case NME_GOAL_ROLE_NORMAL: id = NME_GOAL_FLING_NORMAL; return 1;
-    case NME_GOAL_ROLE_SPOOKED: id = NME_GOAL_SPOOKED; return 1;
-    case NME_GOAL_ROLE_NOTICE: id = NME_GOAL_NOTICE; return 1;
-    case NME_GOAL_ROLE_AWARE: id = NME_GOAL_FLING_AWARE; return 1;
-    case NME_GOAL_ROLE_BATTLE: id = NME_GOAL_FLING_BATTLE; return 1;
-    case NME_GOAL_ROLE_ATTACK: id = NME_GOAL_FLING_ATTACK; return 1;
-    default: return 0;
+    case NME_GOAL_ROLE_NORMAL:
+        id = NME_GOAL_FLING_NORMAL;
+        return 1;
+    case NME_GOAL_ROLE_SPOOKED:
+        id = NME_GOAL_SPOOKED;
+        return 1;
+    case NME_GOAL_ROLE_NOTICE:
+        id = NME_GOAL_NOTICE;
+        return 1;
+    case NME_GOAL_ROLE_AWARE:
+        id = NME_GOAL_FLING_AWARE;
+        return 1;
+    case NME_GOAL_ROLE_BATTLE:
+        id = NME_GOAL_FLING_BATTLE;
+        return 1;
+    case NME_GOAL_ROLE_ATTACK:
+        id = NME_GOAL_FLING_ATTACK;
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -190,23 +203,42 @@ uint32_t zNMEFlinger::AnimPick(int32_t gid, en_npcgspot spot, xGoal*) {
     const bool still = spot == 0x20 || spot == 0x21 || spot == 0x27;
     const char* name = "Idle";
     switch (gid) {
-    case NME_GOAL_FLING_NORMAL: name = still ? "Idle" : "Move"; break;
+    case NME_GOAL_FLING_NORMAL:
+        name = still ? "Idle" : "Move";
+        break;
     case NME_GOAL_FLING_AWARE:
-    case NME_GOAL_FLING_BATTLE: name = still ? "Idle_Alert" : "Move_Alert"; break;
-    case NME_GOAL_FLING_ATTACK: name = "Attack"; break;
+    case NME_GOAL_FLING_BATTLE:
+        name = still ? "Idle_Alert" : "Move_Alert";
+        break;
+    case NME_GOAL_FLING_ATTACK:
+        name = "Attack";
+        break;
     case NME_GOAL_FLING_BOING:
         name = spot == 0x21 ? "Deflect_Loop" : spot == 0x23 ? "Deflect_Done" : "Deflect_Prep";
         break;
     case NME_GOAL_FLING_FLEE:
         name = spot == 0x20 ? "Damage" : spot == 0x27 ? "Idle_Alert" : "Flee";
         break;
-    case NME_GOAL_FLING_PANIC: name = "Panic"; break;
-    case NME_GOAL_WOUND: name = hitPoints >= 1 ? "Damage" : "Defeat"; break;
-    case NME_GOAL_SPOOKED: name = "Spook_Loop"; break;
-    case NME_GOAL_NOTICE: name = "Notice"; break;
-    case NME_GOAL_SCARE: name = spot == 0x23 ? "Scare_Done" : "Scare_Loop"; break;
-    case NME_GOAL_TAUNT: name = playerHealth() == 0 ? "Victory" : "Taunt"; break;
-    default: break;
+    case NME_GOAL_FLING_PANIC:
+        name = "Panic";
+        break;
+    case NME_GOAL_WOUND:
+        name = hitPoints >= 1 ? "Damage" : "Defeat";
+        break;
+    case NME_GOAL_SPOOKED:
+        name = "Spook_Loop";
+        break;
+    case NME_GOAL_NOTICE:
+        name = "Notice";
+        break;
+    case NME_GOAL_SCARE:
+        name = spot == 0x23 ? "Scare_Done" : "Scare_Loop";
+        break;
+    case NME_GOAL_TAUNT:
+        name = playerHealth() == 0 ? "Victory" : "Taunt";
+        break;
+    default:
+        break;
     }
     return xStrHash(name);
 }
@@ -220,13 +252,26 @@ xAnimTable* zNMEFlinger::CreateAnimTable(xAnimTable* table) {
         const char* name;
         uint32_t flags;
     };
-    for (const st& s : {st{"Idle", 0x10}, {"Move", 0x10}, {"Idle_Alert", 0x10}, {"Move_Alert", 0x10},
-                        {"Flee", 0x10}, {"Panic", 0x10}, {"Scare_Loop", 0x10}, {"Spook_Loop", 0x10},
-                        {"Taunt", 0x10}, {"Victory", 0x10}, {"Defeat", 0x10}, {"Deflect_Loop", 0x10},
-                        {"Scare_Done", 0}, {"Notice", 0}, {"Attack", 0}, {"Deflect_Done", 0},
-                        {"Damage", 0x20}, {"Deflect_Prep", 0x20}})
-        xAnimTableNewState(table, s.name, s.flags, 1, 1.0f, nullptr, nullptr, 0.0f, nullptr, nullptr,
-                           xAnimDefaultBeforeEnter, nullptr, nullptr);
+    for (const st& s : {st{"Idle", 0x10},
+                        {"Move", 0x10},
+                        {"Idle_Alert", 0x10},
+                        {"Move_Alert", 0x10},
+                        {"Flee", 0x10},
+                        {"Panic", 0x10},
+                        {"Scare_Loop", 0x10},
+                        {"Spook_Loop", 0x10},
+                        {"Taunt", 0x10},
+                        {"Victory", 0x10},
+                        {"Defeat", 0x10},
+                        {"Deflect_Loop", 0x10},
+                        {"Scare_Done", 0},
+                        {"Notice", 0},
+                        {"Attack", 0},
+                        {"Deflect_Done", 0},
+                        {"Damage", 0x20},
+                        {"Deflect_Prep", 0x20}})
+        xAnimTableNewState(table, s.name, s.flags, 1, 1.0f, nullptr, nullptr, 0.0f, nullptr,
+                           nullptr, xAnimDefaultBeforeEnter, nullptr, nullptr);
     xAnimTableNewTransition(table, "Deflect_Prep", "Deflect_Loop", nullptr, nullptr, 0x10, 0, 0.0f,
                             0.0f, 0, 0, 0.2f, nullptr);
     xAnimTableNewTransition(table, "Damage", "Flee", nullptr, nullptr, 0x10, 0, 0.0f, 0.0f, 0, 0,
@@ -297,7 +342,8 @@ uint32_t zNMEFlinger::VisionTarget(xEnt* target, int32_t defcon, int32_t) const 
     if ((NME::GlobalData::flg_wonder & 0x1) != 0 || detectMode == 0 || cfgFling == nullptr)
         return 8;
     const xMat4x3* w = worldOf(this);
-    if (target == nullptr || target->model == nullptr || target->model->Mat == nullptr || w == nullptr)
+    if (target == nullptr || target->model == nullptr || target->model->Mat == nullptr ||
+        w == nullptr)
         return 8;
     xVec3 d = target->model->Mat->pos - w->pos;
     d.y = 0.0f;
@@ -307,7 +353,8 @@ uint32_t zNMEFlinger::VisionTarget(xEnt* target, int32_t defcon, int32_t) const 
         return 8;
     const bool faced = dist > 0.0f && xVec3Dot(&d, &w->at) / dist >= 0.9f;
     switch (defcon) {
-    case 0: return fightMode == 2 || detectMode == 2 || dist < c.rng_notice ? 4 : 8;
+    case 0:
+        return fightMode == 2 || detectMode == 2 || dist < c.rng_notice ? 4 : 8;
     case 1:
     case 2:
         if (fightMode == 2 || dist < c.rng_close)
@@ -317,7 +364,8 @@ uint32_t zNMEFlinger::VisionTarget(xEnt* target, int32_t defcon, int32_t) const 
         if (dist < c.rng_lose)
             return 5;
         return detectMode == 2 ? 5 : 8;
-    default: return 8;
+    default:
+        return 8;
     }
 }
 
@@ -391,8 +439,9 @@ bool zNMEFlinger::ReadyAimFire() {
 }
 
 zNMEGoalSentry* zNMEFlinger::MoveGoal() const {
-    return psyMove != nullptr ? dynamic_cast<zNMEGoalSentry*>(psyMove->FindGoal(NME_GOAL_FLING_MOVE))
-                              : nullptr;
+    return psyMove != nullptr
+               ? dynamic_cast<zNMEGoalSentry*>(psyMove->FindGoal(NME_GOAL_FLING_MOVE))
+               : nullptr;
 }
 
 bool zNMEFlinger::Pausing() const {

@@ -38,7 +38,7 @@ struct Record {
     int32_t haz_blob;
     float spd_blob; // times the flight
     float rng_shortest;
-    float tym_lead; // longest look-ahead of the player prediction
+    float tym_lead;   // longest look-ahead of the player prediction
     xVec3 vec_launch; // in the frame of the launch bone
 };
 static_assert(sizeof(Record) == 64, "sixteen 4-byte fields");
@@ -148,7 +148,8 @@ class zNMEGoalFlingAttack : public zNMEGoalCommon {
 // nothing.
 class zNMEGoalFlingRecover : public zNMEGoalCommon {
   public:
-    zNMEGoalFlingRecover(int32_t id, const char* startAnim) : zNMEGoalCommon(id), startAnim(startAnim) {}
+    zNMEGoalFlingRecover(int32_t id, const char* startAnim)
+        : zNMEGoalCommon(id), startAnim(startAnim) {}
     int32_t Enter(float dt, void* data) override;
     int32_t Process(en_trantype* kind, float dt, void* data) override;
     int32_t GoalHandleMail(NMEMsg* mail) override;

@@ -35,8 +35,8 @@ namespace Popper::Config {
 namespace {
 constexpr Record make(int32_t hp, int32_t rock, float speed, int32_t n, float range, float width,
                       float cool, float travel) {
-    return {hp, 5.5f, 20.0f, 25.0f, 35.0f, 40.0f, rock, speed, n, {}, range, 0.0f, width, cool,
-            travel};
+    return {hp, 5.5f, 20.0f, 25.0f, 35.0f, 40.0f, rock,  speed,
+            n,  {},   range, 0.0f,  width, cool,  travel};
 }
 } // namespace
 const Record cfg_popper_v1 = make(5, 26, 7.5f, 3, 10.0f, 0.75f, 5.2f, 20.0f);
@@ -94,18 +94,26 @@ ExhaustEmitter trail() {
 }
 
 PopEvadeFX evadeSet(uint8_t groundR, const NPARCurve (&c)[4]) {
-    PopEvadeFX s{gas(0x78, 0x64, 0x00, 0x32, 0.8f, 3.0f, 6), gas(groundR, 0x64, 0x00, 0x32, 0.6f, 0.5f, 3),
-                 {c[0], c[1], c[2], c[3]}, trail()};
+    PopEvadeFX s{gas(0x78, 0x64, 0x00, 0x32, 0.8f, 3.0f, 6),
+                 gas(groundR, 0x64, 0x00, 0x32, 0.6f, 0.5f, 3),
+                 {c[0], c[1], c[2], c[3]},
+                 trail()};
     return s;
 }
 
 PopEvadeFX sEvade[3] = {
-    evadeSet(0xB4, {{0.0f, 0x1E, 0x78, 0x1E, 0x64, 1.0f}, {0.6f, 0x1E, 0x78, 0x1E, 0x32, 1.0f},
-                    {0.8f, 0x64, 0x64, 0x1E, 0x19, 0.5f}, {1.0f, 0x64, 0x64, 0x1E, 0x00, 0.15f}}),
-    evadeSet(0x78, {{0.0f, 0x78, 0x64, 0x00, 0xFF, 1.0f}, {0.6f, 0x78, 0x8C, 0x14, 0x64, 1.0f},
-                    {0.8f, 0xC8, 0xC8, 0x14, 0x32, 0.5f}, {1.0f, 0xC8, 0xC8, 0x14, 0x00, 0.15f}}),
-    evadeSet(0x78, {{0.0f, 0x1E, 0x78, 0xFF, 0xFF, 1.0f}, {0.6f, 0x1E, 0x78, 0xFF, 0x64, 1.0f},
-                    {0.8f, 0xC8, 0xC8, 0x3C, 0x32, 0.5f}, {1.0f, 0xC8, 0xC8, 0x3C, 0x00, 0.15f}}),
+    evadeSet(0xB4, {{0.0f, 0x1E, 0x78, 0x1E, 0x64, 1.0f},
+                    {0.6f, 0x1E, 0x78, 0x1E, 0x32, 1.0f},
+                    {0.8f, 0x64, 0x64, 0x1E, 0x19, 0.5f},
+                    {1.0f, 0x64, 0x64, 0x1E, 0x00, 0.15f}}),
+    evadeSet(0x78, {{0.0f, 0x78, 0x64, 0x00, 0xFF, 1.0f},
+                    {0.6f, 0x78, 0x8C, 0x14, 0x64, 1.0f},
+                    {0.8f, 0xC8, 0xC8, 0x14, 0x32, 0.5f},
+                    {1.0f, 0xC8, 0xC8, 0x14, 0x00, 0.15f}}),
+    evadeSet(0x78, {{0.0f, 0x1E, 0x78, 0xFF, 0xFF, 1.0f},
+                    {0.6f, 0x1E, 0x78, 0xFF, 0x64, 1.0f},
+                    {0.8f, 0xC8, 0xC8, 0x3C, 0x32, 0.5f},
+                    {1.0f, 0xC8, 0xC8, 0x3C, 0x00, 0.15f}}),
 };
 
 // Each trail points at its own curve.
@@ -263,10 +271,10 @@ void zNMEPopper::SelfSetup() {
     if (psyche == nullptr)
         return;
     psyche->BrainBegin();
-    for (int32_t id : {NME_GOAL_POP_NORMAL, NME_GOAL_POP_AWARE, NME_GOAL_POP_BATTLE, NME_GOAL_POP_EVADE,
-                       NME_GOAL_POP_WOUND, NME_GOAL_POP_ATTACK, NME_GOAL_TAUNT, NME_GOAL_AFTERLIFE,
-                       NME_GOAL_SPAWNING, NME_GOAL_SCAREWAIT, NME_GOAL_SCARE, NME_GOAL_NOTICE,
-                       NME_GOAL_SPOOKED})
+    for (int32_t id :
+         {NME_GOAL_POP_NORMAL, NME_GOAL_POP_AWARE, NME_GOAL_POP_BATTLE, NME_GOAL_POP_EVADE,
+          NME_GOAL_POP_WOUND, NME_GOAL_POP_ATTACK, NME_GOAL_TAUNT, NME_GOAL_AFTERLIFE,
+          NME_GOAL_SPAWNING, NME_GOAL_SCAREWAIT, NME_GOAL_SCARE, NME_GOAL_NOTICE, NME_GOAL_SPOOKED})
         psyche->AddGoal(id, nullptr);
     psyche->BrainEnd();
     psyche->gid_safegoal = NME_GOAL_POP_NORMAL;
@@ -274,34 +282,70 @@ void zNMEPopper::SelfSetup() {
 
 int32_t zNMEPopper::GoalPick(xGoal*, int32_t& id, en_trantype&) {
     switch (id) {
-    case NME_GOAL_ROLE_NORMAL: id = NME_GOAL_POP_NORMAL; return 1;
-    case NME_GOAL_ROLE_SPOOKED: id = NME_GOAL_SPOOKED; return 1;
-    case NME_GOAL_ROLE_NOTICE: id = NME_GOAL_NOTICE; return 1;
-    case NME_GOAL_ROLE_AWARE: id = NME_GOAL_POP_AWARE; return 1;
-    case NME_GOAL_ROLE_BATTLE: id = NME_GOAL_POP_BATTLE; return 1;
-    case NME_GOAL_ROLE_WOUND: id = NME_GOAL_POP_WOUND; return 1;
-    case NME_GOAL_ROLE_ATTACK: id = NME_GOAL_POP_ATTACK; return 1;
-    case NME_GOAL_ROLE_TAUNT: id = NME_GOAL_TAUNT; return 1;
-    default: return 0;
+    case NME_GOAL_ROLE_NORMAL:
+        id = NME_GOAL_POP_NORMAL;
+        return 1;
+    case NME_GOAL_ROLE_SPOOKED:
+        id = NME_GOAL_SPOOKED;
+        return 1;
+    case NME_GOAL_ROLE_NOTICE:
+        id = NME_GOAL_NOTICE;
+        return 1;
+    case NME_GOAL_ROLE_AWARE:
+        id = NME_GOAL_POP_AWARE;
+        return 1;
+    case NME_GOAL_ROLE_BATTLE:
+        id = NME_GOAL_POP_BATTLE;
+        return 1;
+    case NME_GOAL_ROLE_WOUND:
+        id = NME_GOAL_POP_WOUND;
+        return 1;
+    case NME_GOAL_ROLE_ATTACK:
+        id = NME_GOAL_POP_ATTACK;
+        return 1;
+    case NME_GOAL_ROLE_TAUNT:
+        id = NME_GOAL_TAUNT;
+        return 1;
+    default:
+        return 0;
     }
 }
 
 uint32_t zNMEPopper::AnimPick(int32_t gid, en_npcgspot spot, xGoal*) {
     const char* name = "Idle";
     switch (gid) {
-    case NME_GOAL_POP_NORMAL: name = "Idle"; break;
-    case NME_GOAL_POP_AWARE:
-    case NME_GOAL_POP_BATTLE: name = "Idle_Alert"; break;
-    case NME_GOAL_POP_WOUND: name = hitPoints < 1 ? "Defeat" : "Damage"; break;
-    case NME_GOAL_POP_EVADE: name = "Move_Alert"; break;
-    case NME_GOAL_POP_ATTACK:
-        name = spot == 33 || spot == 34 ? "Attack_Loop" : spot == 35 ? "Attack_Done" : "Attack_Prep";
+    case NME_GOAL_POP_NORMAL:
+        name = "Idle";
         break;
-    case NME_GOAL_SPOOKED: name = "Spook_Loop"; break;
-    case NME_GOAL_NOTICE: name = "Notice"; break;
-    case NME_GOAL_SCARE: name = spot == 35 ? "Scare_Done" : "Scare_Loop"; break;
-    case NME_GOAL_TAUNT: name = playerHealth() == 0 ? "Victory" : "Taunt"; break;
-    default: break;
+    case NME_GOAL_POP_AWARE:
+    case NME_GOAL_POP_BATTLE:
+        name = "Idle_Alert";
+        break;
+    case NME_GOAL_POP_WOUND:
+        name = hitPoints < 1 ? "Defeat" : "Damage";
+        break;
+    case NME_GOAL_POP_EVADE:
+        name = "Move_Alert";
+        break;
+    case NME_GOAL_POP_ATTACK:
+        name = spot == 33 || spot == 34 ? "Attack_Loop"
+               : spot == 35             ? "Attack_Done"
+                                        : "Attack_Prep";
+        break;
+    case NME_GOAL_SPOOKED:
+        name = "Spook_Loop";
+        break;
+    case NME_GOAL_NOTICE:
+        name = "Notice";
+        break;
+    case NME_GOAL_SCARE:
+        name = spot == 35 ? "Scare_Done" : "Scare_Loop";
+        break;
+    case NME_GOAL_TAUNT:
+        name = playerHealth() == 0 ? "Victory" : "Taunt";
+        break;
+    default:
+        break;
     }
     return xStrHash(name);
 }
@@ -316,13 +360,23 @@ xAnimTable* zNMEPopper::CreateAnimTable(xAnimTable* table) {
         uint32_t flags;
         uint32_t user;
     };
-    for (const st& s :
-         {st{"Idle", 0x10, 1}, {"Move", 0x10, 1}, {"Scare_Loop", 0x10, 1}, {"Damage", 0x10, 1},
-          {"Defeat", 0x10, 1}, {"Attack_Loop", 0x10, 1}, {"Idle_Alert", 0x410, 0x2000001},
-          {"Move_Alert", 0x410, 0x2000001}, {"Spook_Loop", 0x410, 0x2000001},
-          {"Taunt", 0x410, 0x2000001}, {"Victory", 0x410, 0x2000001}, {"Scare_Done", 0, 1},
-          {"Notice", 0, 1}, {"Attack_Done", 0, 1}, {"PopDown", 0, 1}, {"Attack_Prep", 0x20, 1},
-          {"PopUp", 0, 0x4000001}})
+    for (const st& s : {st{"Idle", 0x10, 1},
+                        {"Move", 0x10, 1},
+                        {"Scare_Loop", 0x10, 1},
+                        {"Damage", 0x10, 1},
+                        {"Defeat", 0x10, 1},
+                        {"Attack_Loop", 0x10, 1},
+                        {"Idle_Alert", 0x410, 0x2000001},
+                        {"Move_Alert", 0x410, 0x2000001},
+                        {"Spook_Loop", 0x410, 0x2000001},
+                        {"Taunt", 0x410, 0x2000001},
+                        {"Victory", 0x410, 0x2000001},
+                        {"Scare_Done", 0, 1},
+                        {"Notice", 0, 1},
+                        {"Attack_Done", 0, 1},
+                        {"PopDown", 0, 1},
+                        {"Attack_Prep", 0x20, 1},
+                        {"PopUp", 0, 0x4000001}})
         xAnimTableNewState(table, s.name, s.flags, s.user, 1.0f, nullptr, nullptr, 0.0f, nullptr,
                            nullptr, xAnimDefaultBeforeEnter, nullptr, nullptr);
     xAnimTableNewTransition(table, "Attack_Prep", "Attack_Loop", nullptr, nullptr, 0x10, 0, 0.0f,
@@ -391,7 +445,8 @@ uint32_t zNMEPopper::VisionTarget(xEnt* target, int32_t, int32_t) const {
     if ((NME::GlobalData::flg_wonder & 0x1) != 0 || detectMode == 0 || cfgPop == nullptr)
         return 8;
     const xMat4x3* w = worldOf(this);
-    if (target == nullptr || target->model == nullptr || target->model->Mat == nullptr || w == nullptr)
+    if (target == nullptr || target->model == nullptr || target->model->Mat == nullptr ||
+        w == nullptr)
         return 8;
     xVec3 d = target->model->Mat->pos - w->pos;
     d.y = 0.0f;
@@ -564,7 +619,8 @@ void zNMEPopper::PopGunUpdate(float) {
         const float lateral = c.wid_fan - static_cast<float>(i) * spread;
         const float r = static_cast<float>(xrand_GenRandInt32()) * (1.0f / 4294967296.0f);
         const xVec3 target = muzzle + aim * c.rng_rock + side * lateral + up * (c.hgt_jitter * r);
-        const float u = 2.0f * (static_cast<float>(i) / static_cast<float>(std::max(1, n - 1)) - 0.5f);
+        const float u =
+            2.0f * (static_cast<float>(i) / static_cast<float>(std::max(1, n - 1)) - 0.5f);
         const float speed = c.spd_rock * (0.95f + 0.05f * (1.0f - u * u));
         const float life = std::max(0.25f, c.rng_rock / speed);
         h->remaining = life;
@@ -775,8 +831,8 @@ int32_t zNMEGoalPopEvade::Process(en_trantype* kind, float dt, void* data) {
         zMovePoint* hole = p->evadeCur;
         const float speed = p->cfgPop != nullptr ? p->cfgPop->spd_travel : 20.0f;
         // With no hole to go to, it pops up where it is.
-        const bool there = hole == nullptr ||
-                           p->MatMoveToPos(zMovePointGetPos(hole), dt, speed, 0, -1.0f) != 0;
+        const bool there =
+            hole == nullptr || p->MatMoveToPos(zMovePointGetPos(hole), dt, speed, 0, -1.0f) != 0;
         if (tick(tmr_trail, dt)) {
             fx.evadeTrail.EmitLineUp(&pos_last, &w->pos, &w->up, 1.0f, -1, -100000.0f);
             cnt_trail++;

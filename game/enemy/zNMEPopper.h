@@ -45,11 +45,11 @@ struct Record {
     float spd_rock;
     int32_t cnt_volley;
     float unused[10];
-    float rng_rock;    // forward distance of the aim point
-    float hgt_jitter;  // vertical jitter of the aim point
-    float wid_fan;     // half width of the fan
-    float tym_cool;    // attack cool-down
-    float spd_travel;  // hidden travel between holes
+    float rng_rock;   // forward distance of the aim point
+    float hgt_jitter; // vertical jitter of the aim point
+    float wid_fan;    // half width of the fan
+    float tym_cool;   // attack cool-down
+    float spd_travel; // hidden travel between holes
 };
 static_assert(sizeof(Record) == 96, "twenty-four 4-byte fields");
 extern const Record cfg_popper_v1;

@@ -30,18 +30,18 @@ namespace {
 
 struct flingPopLog {
     int frames = 0;
-    int throwFrame = -1;     // the flinger's first blob
-    int throws = 0;          // blobs it launched
-    int blobsMost = 0;       // fling blobs alive at once
-    int puddleFrame = -1;    // the first puddle
-    int slipFrame = -1;      // the player first hurt (a blob or a rock)
-    int fleeFrame = -1;      // the flinger fleeing
-    int volleyFrame = -1;    // the popper's first volley
-    int rocksMost = 0;       // popper rocks alive at once
-    int evadeFrame = -1;     // the popper ducking
-    int popUpFrame = -1;     // back in battle after its first evade
+    int throwFrame = -1;  // the flinger's first blob
+    int throws = 0;       // blobs it launched
+    int blobsMost = 0;    // fling blobs alive at once
+    int puddleFrame = -1; // the first puddle
+    int slipFrame = -1;   // the player first hurt (a blob or a rock)
+    int fleeFrame = -1;   // the flinger fleeing
+    int volleyFrame = -1; // the popper's first volley
+    int rocksMost = 0;    // popper rocks alive at once
+    int evadeFrame = -1;  // the popper ducking
+    int popUpFrame = -1;  // back in battle after its first evade
     xVec3 popStart{}, popEnd{};
-    int lidOpenFrames = 0;   // frames with a lid in the opening slot
+    int lidOpenFrames = 0; // frames with a lid in the opening slot
     int healthStart = -1, healthLeast = -1;
 };
 bool sArmed = false;
@@ -112,7 +112,8 @@ void watch(uint32_t frame) {
                      "frame %u player %.2f %.2f %.2f hp %d | flinger %.2f %.2f goal %x hp %d "
                      "throws %d | popper %.2f %.2f goal %x hp %d volleys %d | blobs %d rocks %d\n",
                      frame, pp.x, pp.y, pp.z, health, fp.x, fp.z, fg & 0xFF, f->hitPoints,
-                     f->cnt_throws, op.x, op.z, pg & 0xFF, p->hitPoints, p->cnt_volleys, blobs, rocks);
+                     f->cnt_throws, op.x, op.z, pg & 0xFF, p->hitPoints, p->cnt_volleys, blobs,
+                     rocks);
         if (const xAnimSingle* s = p->AnimCurSingle(); s != nullptr && s->State != nullptr)
             std::fprintf(stderr, "   popper anim %s %.3f of %.3f\n", s->State->Name, s->Time,
                          p->AnimDuration(nullptr));
@@ -133,8 +134,9 @@ TEST(zMainDemoFlingPop, BlobsPuddlesRockFansAndThePopperChangingHoles) {
     sArmed = false;
 
     if (std::getenv("QV27_FLINGPOP_TRACE") != nullptr)
-        std::fprintf(stderr, "throw %d puddle %d volley %d evade %d popup %d flee %d\n", sLog.throwFrame,
-                     sLog.puddleFrame, sLog.volleyFrame, sLog.evadeFrame, sLog.popUpFrame, sLog.fleeFrame);
+        std::fprintf(stderr, "throw %d puddle %d volley %d evade %d popup %d flee %d\n",
+                     sLog.throwFrame, sLog.puddleFrame, sLog.volleyFrame, sLog.evadeFrame,
+                     sLog.popUpFrame, sLog.fleeFrame);
     ASSERT_GT(sLog.frames, 800) << "FP01 never played";
     ASSERT_GE(sLog.throwFrame, 0) << "the flinger never threw";
     EXPECT_LT(sLog.throwFrame, row.frameOf("flingpop_blob"));

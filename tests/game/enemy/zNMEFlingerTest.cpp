@@ -174,24 +174,25 @@ TEST_F(FlingerTest, VisionCodesByDefcon) {
     };
     const float s = std::sqrt(1.0f - 0.91f * 0.91f), t = std::sqrt(1.0f - 0.89f * 0.89f);
     const row rows[] = {
-        {{0, 0, 10}, 1, 1, 4, 0, 0},                    // in reach, faced
-        {{10 * s, 0, 10 * 0.91f}, 1, 1, 4, 0, 0},       // facing dot 0.91
-        {{10 * t, 0, 10 * 0.89f}, 1, 1, 4, 1, 1},       // dot 0.89: not faced
-        {{0, 5, 19.9f}, 1, 1, 4, 0, 0},                 // height does not count
-        {{0, 0, 22}, 1, 1, 4, 5, 3},                    // 20 to 25: only en_defcon 2 throws
-        {{22, 0, 0}, 1, 1, 4, 5, 1},                    // ... and only when faced
-        {{0, 0, 30}, 1, 1, 4, 5, 5},                    // beyond the throw range
-        {{0, 0, 36}, 1, 1, 8, 5, 5},                    // beyond the notice range
-        {{0, 0, 41}, 1, 1, 8, 8, 8},                    // lost
-        {{0, 0, 41}, 2, 1, 4, 5, 5},                    // detect always: not lost
-        {{0, 0, 30}, 1, 2, 4, 0, 0},                    // fight always: in reach anywhere
-        {{0, 0, 10}, 0, 1, 8, 8, 8},                    // detect never
+        {{0, 0, 10}, 1, 1, 4, 0, 0},              // in reach, faced
+        {{10 * s, 0, 10 * 0.91f}, 1, 1, 4, 0, 0}, // facing dot 0.91
+        {{10 * t, 0, 10 * 0.89f}, 1, 1, 4, 1, 1}, // dot 0.89: not faced
+        {{0, 5, 19.9f}, 1, 1, 4, 0, 0},           // height does not count
+        {{0, 0, 22}, 1, 1, 4, 5, 3},              // 20 to 25: only en_defcon 2 throws
+        {{22, 0, 0}, 1, 1, 4, 5, 1},              // ... and only when faced
+        {{0, 0, 30}, 1, 1, 4, 5, 5},              // beyond the throw range
+        {{0, 0, 36}, 1, 1, 8, 5, 5},              // beyond the notice range
+        {{0, 0, 41}, 1, 1, 8, 8, 8},              // lost
+        {{0, 0, 41}, 2, 1, 4, 5, 5},              // detect always: not lost
+        {{0, 0, 30}, 1, 2, 4, 0, 0},              // fight always: in reach anywhere
+        {{0, 0, 10}, 0, 1, 8, 8, 8},              // detect never
     };
     for (const row& r : rows) {
         player.at(r.at);
         f.detectMode = r.detect;
         f.fightMode = r.fight;
-        SCOPED_TRACE(testing::Message() << r.at.x << "," << r.at.z << " d" << r.detect << " f" << r.fight);
+        SCOPED_TRACE(testing::Message()
+                     << r.at.x << "," << r.at.z << " d" << r.detect << " f" << r.fight);
         EXPECT_EQ(f.VisionTarget(&player.ent, 0, 0), r.c0);
         EXPECT_EQ(f.VisionTarget(&player.ent, 1, 0), r.c1);
         EXPECT_EQ(f.VisionTarget(&player.ent, 2, 0), r.c2);
@@ -210,8 +211,8 @@ TEST_F(FlingerTest, ConfigurationByVariant) {
         int32_t type, hp, haz;
         float every, speed;
     };
-    for (const row& r : {row{73, 3, 16, 4.0f, 7.0f}, row{74, 4, 17, 3.0f, 8.0f}, row{75, 6, 18, 2.0f, 9.0f},
-                         row{66, 3, 16, 4.0f, 7.0f}}) {
+    for (const row& r : {row{73, 3, 16, 4.0f, 7.0f}, row{74, 4, 17, 3.0f, 8.0f},
+                         row{75, 6, 18, 2.0f, 9.0f}, row{66, 3, 16, 4.0f, 7.0f}}) {
         flinger f(r.type);
         ASSERT_NE(f.cfgFling, nullptr);
         EXPECT_EQ(f.cfgFling->hitPoints, r.hp);
@@ -292,7 +293,8 @@ TEST_F(FlingerBrain, NoticedWithin35AndBattleOnlyWithin20) {
 }
 
 TEST_F(FlingerBrain, AttacksOnlyAtAStopEveryIntervalByVariant) {
-    for (const auto& [type, every] : {std::pair{73, 4.0f}, std::pair{74, 3.0f}, std::pair{75, 2.0f}}) {
+    for (const auto& [type, every] :
+         {std::pair{73, 4.0f}, std::pair{74, 3.0f}, std::pair{75, 2.0f}}) {
         SCOPED_TRACE(type);
         make(type, {{{0, 0, 0}, 0.0f}});
         player.at({0, 0, 22}); // faced, between 20 and 25: code 3
@@ -351,9 +353,10 @@ TEST_F(FlingerBrain, DamageByKind) {
         int32_t goal;
         int32_t hp; // after, from 3
     };
-    for (const row& r : {row{3, 1, NME_GOAL_FLING_BOING, 3}, row{6, 1, NME_GOAL_AFTERLIFE, 3},
-                         row{1, 1, NME_GOAL_FLING_FLEE, 2}, row{2, 5, NME_GOAL_WOUND, 0},
-                         row{7, 1, NME_GOAL_FLING_NORMAL, 3}, row{12, 1, NME_GOAL_FLING_NORMAL, 3}}) {
+    for (const row& r :
+         {row{3, 1, NME_GOAL_FLING_BOING, 3}, row{6, 1, NME_GOAL_AFTERLIFE, 3},
+          row{1, 1, NME_GOAL_FLING_FLEE, 2}, row{2, 5, NME_GOAL_WOUND, 0},
+          row{7, 1, NME_GOAL_FLING_NORMAL, 3}, row{12, 1, NME_GOAL_FLING_NORMAL, 3}}) {
         SCOPED_TRACE(r.kind);
         make(73, {{{0, 0, 0}, 0.0f}});
         NMEMsg mail = damage(r.kind, r.amount);
@@ -481,7 +484,8 @@ TEST_F(FlingerThrow, OneBlobOfTheVariantsTypeOnceTheAnimationPasses1_15s) {
         f.SelfSetup();
         f.world().pos = {0, 3, 0};
         f.mats[FLING_LAUNCH_BONE].pos = {0, 2, 0};
-        auto* attack = dynamic_cast<zNMEGoalFlingAttack*>(f.psyche->FindGoal(NME_GOAL_FLING_ATTACK));
+        auto* attack =
+            dynamic_cast<zNMEGoalFlingAttack*>(f.psyche->FindGoal(NME_GOAL_FLING_ATTACK));
         ASSERT_NE(attack, nullptr);
         attack->cnt_shots = 1;
         en_trantype kind = GOAL_TRAN_NONE;

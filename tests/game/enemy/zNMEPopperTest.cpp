@@ -85,7 +85,8 @@ struct holes {
     std::vector<xMovePointAsset> assets;
     std::vector<zMovePoint> pts;
     std::vector<xMovePoint*> links;
-    explicit holes(const std::vector<xVec3>& at) : assets(at.size()), pts(at.size()), links(at.size()) {
+    explicit holes(const std::vector<xVec3>& at)
+        : assets(at.size()), pts(at.size()), links(at.size()) {
         for (size_t i = 0; i < at.size(); i++) {
             assets[i] = {};
             assets[i].on = 1;
@@ -229,20 +230,20 @@ TEST_F(PopperTest, VisionCodes) {
     };
     const float a = std::sqrt(1.0f - 0.97f * 0.97f), b = std::sqrt(1.0f - 0.95f * 0.95f);
     const row rows[] = {
-        {{0, 0, 5}, 1, 1, 2},                 // too close
-        {{0, 0, 5}, 1, 0, 2},                 // too close even with the fight off
-        {{0, 0, 10}, 1, 1, 0},                // in range, faced
-        {{10 * a, 0, 10 * 0.97f}, 1, 1, 0},   // dot 0.97
-        {{10 * b, 0, 10 * 0.95f}, 1, 1, 1},   // dot 0.95: not faced
-        {{0, 0, 22}, 1, 1, 3},                // far range, faced
-        {{22, 0, 0}, 1, 1, 1},                // far range, not faced
-        {{0, 0, 30}, 1, 1, 4},                // watched
-        {{0, 0, 37}, 1, 1, 5},                // edge of sight
-        {{0, 0, 41}, 1, 1, 8},                // lost
-        {{0, 0, 41}, 2, 1, 4},                // detect always
-        {{0, 0, 10}, 1, 0, 4},                // fight off: only seen
-        {{0, 0, 30}, 1, 2, 0},                // fight always
-        {{0, 0, 10}, 0, 1, 8},                // detect never
+        {{0, 0, 5}, 1, 1, 2},               // too close
+        {{0, 0, 5}, 1, 0, 2},               // too close even with the fight off
+        {{0, 0, 10}, 1, 1, 0},              // in range, faced
+        {{10 * a, 0, 10 * 0.97f}, 1, 1, 0}, // dot 0.97
+        {{10 * b, 0, 10 * 0.95f}, 1, 1, 1}, // dot 0.95: not faced
+        {{0, 0, 22}, 1, 1, 3},              // far range, faced
+        {{22, 0, 0}, 1, 1, 1},              // far range, not faced
+        {{0, 0, 30}, 1, 1, 4},              // watched
+        {{0, 0, 37}, 1, 1, 5},              // edge of sight
+        {{0, 0, 41}, 1, 1, 8},              // lost
+        {{0, 0, 41}, 2, 1, 4},              // detect always
+        {{0, 0, 10}, 1, 0, 4},              // fight off: only seen
+        {{0, 0, 30}, 1, 2, 0},              // fight always
+        {{0, 0, 10}, 0, 1, 8},              // detect never
     };
     for (const row& r : rows) {
         player.at(r.at);
@@ -348,7 +349,8 @@ TEST_F(PopperTest, TheLidIsTheFirstLinkWithEvent307ToASimpleObject) {
     ASSERT_TRUE(zSceneObjHashtableAdd(right.base()->id, right.base()));
     ASSERT_TRUE(zSceneObjHashtableAdd(other.id, &other));
     holes h({{0, 0, 0}});
-    const xLinkAsset links[4] = {link(306, 0x801), link(307, 0x802), link(307, 0x7777), link(307, 0x801)};
+    const xLinkAsset links[4] = {link(306, 0x801), link(307, 0x802), link(307, 0x7777),
+                                 link(307, 0x801)};
     h.pts[0].base.link = links;
     h.pts[0].base.linkCount = 4;
     EXPECT_EQ(zNMEPopper::LidOf(&h.pts[0]), &right.obj.ent.ent);
@@ -407,7 +409,8 @@ class PopperBrain : public PopperTest {
 };
 
 TEST_F(PopperBrain, BattleEvadesWhenTooCloseAndAttacksAfterTheCoolDown) {
-    for (const auto& [type, cool] : {std::pair{79, 5.2f}, std::pair{80, 3.2f}, std::pair{81, 1.7f}}) {
+    for (const auto& [type, cool] :
+         {std::pair{79, 5.2f}, std::pair{80, 3.2f}, std::pair{81, 1.7f}}) {
         SCOPED_TRACE(type);
         make(type);
         player.at({0, 0, 10});
@@ -449,11 +452,13 @@ TEST_F(PopperBrain, AHurtPlayerFarAwayIsTaunted) {
         p->psyche->GoalSet(NME_GOAL_POP_BATTLE, 1);
         step(1);
         globals.player.damageTimer = r.invuln;
-        zNMEGoalPopBattle* battle = dynamic_cast<zNMEGoalPopBattle*>(p->psyche->FindGoal(NME_GOAL_POP_BATTLE));
+        zNMEGoalPopBattle* battle =
+            dynamic_cast<zNMEGoalPopBattle*>(p->psyche->FindGoal(NME_GOAL_POP_BATTLE));
         battle->tmr_attack = 5.0f; // no attack in the way
         en_trantype kind = GOAL_TRAN_NONE;
         const int32_t next = battle->ChkTranCases(&kind);
-        EXPECT_EQ(next == NME_GOAL_TAUNT && kind == GOAL_TRAN_PUSH, r.taunt) << r.invuln << " " << r.dist;
+        EXPECT_EQ(next == NME_GOAL_TAUNT && kind == GOAL_TRAN_PUSH, r.taunt)
+            << r.invuln << " " << r.dist;
         globals.player.damageTimer = 0.0f;
     }
 }
@@ -479,7 +484,8 @@ TEST_F(PopperBrain, EvadeTravelsHiddenAndPopsUpAtTheNextHole) {
     p->psyche->GoalSet(NME_GOAL_POP_EVADE, 1);
     step(1);
     ASSERT_EQ(active(), NME_GOAL_POP_EVADE);
-    EXPECT_EQ(p->colChk | p->colPen | p->ent.collCheckMask | p->ent.collPenMask | p->ent.physFlags, 0);
+    EXPECT_EQ(p->colChk | p->colPen | p->ent.collCheckMask | p->ent.collPenMask | p->ent.physFlags,
+              0);
     EXPECT_EQ(p->lids[1], &oldLid.obj.ent.ent); // the hole left closes
     auto* evade = dynamic_cast<zNMEGoalPopEvade*>(p->psyche->FindGoal(NME_GOAL_POP_EVADE));
     int travel = 0;
