@@ -325,6 +325,21 @@ int main(int argc, char** argv) {
             record(loop, xFourCC('M', 'V', 'P', 'T'), cb.data(), cb.size());
             record(loop, xFourCC('D', 'Y', 'N', 'A'), follower.data(), follower.size());
             ok &= put(out / "assets", "seed-robot-control-loop", loop);
+
+            // A popper whose evade-group word names a move point, and whose link, fired at
+            // scene prepare, sends it "NPC Set Movepoint Group" naming that move point too.
+            std::vector<uint8_t> popMinf = minf->second;
+            if (popMinf.size() >= 20)
+                put32(popMinf, 16, xStrHash("NME_TYPE_POPPER"));
+            std::vector<uint8_t> popper = west;
+            put32(popper, 96, 0);
+            put32(popper, 108, aID);
+            link(popper, 596, aID);
+            std::vector<uint8_t> pop;
+            record(pop, xFourCC('M', 'I', 'N', 'F'), popMinf.data(), popMinf.size());
+            record(pop, xFourCC('M', 'V', 'P', 'T'), mvA->second.data(), mvA->second.size());
+            record(pop, xFourCC('D', 'Y', 'N', 'A'), popper.data(), popper.size());
+            ok &= put(out / "assets", "seed-popper-group-names-a-move-point", pop);
         }
     }
     // Parameter lists of a model info (one entry, the crate) whose size disagrees with their

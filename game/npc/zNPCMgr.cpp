@@ -16,6 +16,8 @@
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
 #include "game/enemy/zNMETiki.h"
+#include "game/enemy/zNMEFlinger.h"
+#include "game/enemy/zNMEPopper.h"
 #include "game/enemy/zNMETurret.h"
 #include "game/enemy/zNMEEssaly.h"
 #include "game/npc/zNPC.h"
@@ -40,8 +42,7 @@ constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming
 // classes come. The tikis have theirs.
 // (the fogger: game/enemy/zNMEFogger.h)
 // (the slammer: game/enemy/zNMESlammer.h)
-using zNMEFlinger = zNMEStandIn; // hook: until the robot kinds
-using zNMEPopper = zNMEStandIn; // hook: until the robot kinds
+// (the flinger and popper: game/enemy/zNMEFlinger.h, zNMEPopper.h)
 using zNMEFrogfish = zNMECommon;   // hook: until the bosses
 using zNMEKorvish = zNMECommon;    // hook: until the bosses
 using zNMEKorToo = zNMECommon;     // hook: until the bosses

@@ -2,7 +2,7 @@
 # $GEN/NAME.atbl (animtable) except jaw.txt, which becomes $GEN/jaw.jaw (jawdata); the face
 # model comes from rwmodel, its targets and sequence from face/ (morphseq).
 set(tables_gen)
-foreach(n figure face vq car qel cb robot robotwalk blob spinner zapper quorvin)
+foreach(n figure face vq car qel cb robot robotwalk blob spinner zapper quorvin flinger popper)
     add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/${n}.atbl
         COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
         COMMAND animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/${n}.txt

@@ -12,6 +12,8 @@
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
 #include "game/enemy/zNMETiki.h"
+#include "game/enemy/zNMEFlinger.h"
+#include "game/enemy/zNMEPopper.h"
 #include "game/enemy/zNMETurret.h"
 
 namespace {
@@ -96,20 +98,20 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     built<zNMEGoalSlamAttack>('E', 5, PUSH, ENTER | RESUME, 0),      // zNMEGoalSlamAttack : zNMEGoalPushAnim
     built<zNMEGoalSpinAware>('E', 6, COVER | RECOVER, 0, 0),         // zNMEGoalSpinAware
     built<zNMEGoalSpinBattle>('E', 7, PUSH | COVER, ENTER | RESUME, 0), // zNMEGoalSpinBattle
-    row('E', 8, COVER | RECOVER, ENTER | RESUME, 0), // zNMEGoalFlingNormal
-    row('E', 9, COVER | RECOVER, ENTER | RESUME, 0), // zNMEGoalFlingAware
-    row('E', 10, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalFlingBattle
-    row('E', 11, PUSH, 0, 0),                        // zNMEGoalFlingAttack
-    row('E', 12, 0, 0, 0),                           // zNMEGoalFlingBoing
-    row('E', 13, 0, 0, 0),                           // zNMEGoalFlingFlee
-    row('E', 14, 0, 0, 0),                           // zNMEGoalFlingPanic
-    row('E', 15, 0, 0, 0),                           // zNMEGoalFlingMove : zNMEGoalSentry
-    row('E', 16, COVER | RECOVER, 0, 0),             // zNMEGoalPopNormal
-    row('E', 17, COVER | RECOVER, 0, 0),             // zNMEGoalPopAware
-    row('E', 18, 0, ENTER | RESUME, 0),              // zNMEGoalPopWound
-    row('E', 19, PUSH, 0, 0),                        // zNMEGoalPopEvade
-    row('E', 20, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalPopBattle
-    row('E', 21, PUSH, 0, 0),                        // zNMEGoalPopAttack : zNMEGoalLoopAnim
+    built<zNMEGoalFlingNormal>('E', 8, COVER | RECOVER, ENTER | RESUME, 0), // zNMEGoalFlingNormal
+    built<zNMEGoalFlingAware>('E', 9, COVER | RECOVER, ENTER | RESUME, 0), // zNMEGoalFlingAware
+    built<zNMEGoalFlingBattle>('E', 10, PUSH | COVER, ENTER | RESUME, 0), // zNMEGoalFlingBattle
+    built<zNMEGoalFlingAttack>('E', 11, PUSH, 0, 0), // zNMEGoalFlingAttack
+    built<zNMEGoalFlingBoing>('E', 12, 0, 0, 0), // zNMEGoalFlingBoing
+    built<zNMEGoalFlingFlee>('E', 13, 0, 0, 0), // zNMEGoalFlingFlee
+    built<zNMEGoalFlingPanic>('E', 14, 0, 0, 0), // zNMEGoalFlingPanic
+    built<zNMEGoalFlingMove>('E', 15, 0, 0, 0), // zNMEGoalFlingMove : zNMEGoalSentry
+    built<zNMEGoalPopNormal>('E', 16, COVER | RECOVER, 0, 0), // zNMEGoalPopNormal
+    built<zNMEGoalPopAware>('E', 17, COVER | RECOVER, 0, 0), // zNMEGoalPopAware
+    built<zNMEGoalPopWound>('E', 18, 0, ENTER | RESUME, 0), // zNMEGoalPopWound
+    built<zNMEGoalPopEvade>('E', 19, PUSH, 0, 0), // zNMEGoalPopEvade
+    built<zNMEGoalPopBattle>('E', 20, PUSH | COVER, ENTER | RESUME, 0), // zNMEGoalPopBattle
+    built<zNMEGoalPopAttack>('E', 21, PUSH, 0, 0), // zNMEGoalPopAttack : zNMEGoalLoopAnim
     built<zNMEGoalZapNormal>('E', 22, COVER | RECOVER, 0, 0),             // zNMEGoalZapNormal
     built<zNMEGoalZapAware>('E', 23, COVER | RECOVER, 0, 0),             // zNMEGoalZapAware
     built<zNMEGoalZapBattle>('E', 24, PUSH | COVER, 0, 0),                // zNMEGoalZapBattle

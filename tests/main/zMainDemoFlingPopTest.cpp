@@ -1,0 +1,156 @@
+// The flinger and popper's yard played with data/demo/FLINGPOP.PAD (FLINGPOP.INI boots FP01):
+// the flinger walks its path of two stops and, standing at one with the player faced in range,
+// lobs a blob at him; a blob that misses lands as a puddle. His bubble spin sends the flinger
+// running on to its next stop. The popper fires fans of rocks at him from its hole; when he
+// runs in it ducks, travels hidden to another hole of its group and pops up there, the lid
+// of the hole it reached sliding aside, the one it left sliding back. The row's pictures that
+// name goldens (data/demo/demos.txt, row "flingpop") are compared with tests/golden.
+#include "core/anim/xAnim.h"
+#include "core/behave/xBehaviour.h"
+#include "core/entity/xEnt.h"
+#include "game/enemy/zNMEFlinger.h"
+#include "game/enemy/zNMEHazard.h"
+#include "game/enemy/zNMEPopper.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "testDemoTable.h"
+#include "testGolden.h"
+#include "zMainDemoWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace qv27test;
+
+namespace {
+
+struct flingPopLog {
+    int frames = 0;
+    int throwFrame = -1;  // the flinger's first blob
+    int throws = 0;       // blobs it launched
+    int blobsMost = 0;    // fling blobs alive at once
+    int puddleFrame = -1; // the first puddle
+    int slipFrame = -1;   // the player first hurt (a blob or a rock)
+    int fleeFrame = -1;   // the flinger fleeing
+    int volleyFrame = -1; // the popper's first volley
+    int rocksMost = 0;    // popper rocks alive at once
+    int evadeFrame = -1;  // the popper ducking
+    int popUpFrame = -1;  // back in battle after its first evade
+    xVec3 popStart{}, popEnd{};
+    int lidOpenFrames = 0; // frames with a lid in the opening slot
+    int healthStart = -1, healthLeast = -1;
+};
+bool sArmed = false;
+flingPopLog sLog;
+
+template <typename T> T* enemy(const char* name) {
+    xBase* b = zSceneFindObject(xStrHash(name));
+    if (b == nullptr || b->kind != &zNMECommonKind)
+        return nullptr;
+    return dynamic_cast<T*>(zNMECommonFromEnt(xEntFromBase(b)));
+}
+
+void watch(uint32_t frame) {
+    if (!sArmed)
+        return;
+    const zScene* sc = globals.sceneCur;
+    const xEnt* player = globals.player.ent;
+    if (sc == nullptr || sc->sceneID != xFourCC('F', 'P', '0', '1') || player == nullptr ||
+        hostIsPoisoned(player))
+        return;
+    zNMEFlinger* f = enemy<zNMEFlinger>("FP01 FLINGER");
+    zNMEPopper* p = enemy<zNMEPopper>("FP01 POPPER");
+    if (f == nullptr || p == nullptr || f->psyche == nullptr || p->psyche == nullptr ||
+        p->ent.model == nullptr)
+        return;
+    sLog.frames++;
+    const int health = globals.player.tamblorData.Health;
+    if (sLog.healthStart < 0) {
+        sLog.healthStart = sLog.healthLeast = health;
+        sLog.popStart = p->ent.model->Mat->pos;
+    }
+    if (health < sLog.healthLeast && sLog.slipFrame < 0)
+        sLog.slipFrame = int(frame);
+    sLog.healthLeast = std::min(sLog.healthLeast, health);
+    if (f->cnt_throws > sLog.throws) {
+        if (sLog.throwFrame < 0)
+            sLog.throwFrame = int(frame);
+        sLog.throws = f->cnt_throws;
+    }
+    int blobs = 0, rocks = 0;
+    for (const zNMEHazard& h : GlobalData::hazards) {
+        if ((h.flags & HAZ_FLAG_INUSE) == 0)
+            continue;
+        blobs += h.type >= 16 && h.type <= 18;
+        rocks += h.type >= 26 && h.type <= 28;
+        if (h.type >= 20 && h.type <= 22 && sLog.puddleFrame < 0)
+            sLog.puddleFrame = int(frame);
+    }
+    sLog.blobsMost = std::max(sLog.blobsMost, blobs);
+    sLog.rocksMost = std::max(sLog.rocksMost, rocks);
+    const int32_t fg = f->psyche->GIDOfActive(), pg = p->psyche->GIDOfActive();
+    if (fg == NME_GOAL_FLING_FLEE && sLog.fleeFrame < 0)
+        sLog.fleeFrame = int(frame);
+    if (p->cnt_volleys > 0 && sLog.volleyFrame < 0)
+        sLog.volleyFrame = int(frame);
+    if (pg == NME_GOAL_POP_EVADE && sLog.evadeFrame < 0)
+        sLog.evadeFrame = int(frame);
+    if (sLog.evadeFrame >= 0 && sLog.popUpFrame < 0 && pg != NME_GOAL_POP_EVADE) {
+        sLog.popUpFrame = int(frame);
+        sLog.popEnd = p->ent.model->Mat->pos;
+    }
+    sLog.lidOpenFrames += p->lids[0] != nullptr;
+    if (std::getenv("QV27_FLINGPOP_TRACE") != nullptr && frame % 10 == 0) {
+        const xVec3& pp = player->model->Mat->pos;
+        const xVec3& fp = f->ent.model->Mat->pos;
+        const xVec3& op = p->ent.model->Mat->pos;
+        std::fprintf(stderr,
+                     "frame %u player %.2f %.2f %.2f hp %d | flinger %.2f %.2f goal %x hp %d "
+                     "throws %d | popper %.2f %.2f goal %x hp %d volleys %d | blobs %d rocks %d\n",
+                     frame, pp.x, pp.y, pp.z, health, fp.x, fp.z, fg & 0xFF, f->hitPoints,
+                     f->cnt_throws, op.x, op.z, pg & 0xFF, p->hitPoints, p->cnt_volleys, blobs,
+                     rocks);
+        if (const xAnimSingle* s = p->AnimCurSingle(); s != nullptr && s->State != nullptr)
+            std::fprintf(stderr, "   popper anim %s %.3f of %.3f\n", s->State->Name, s->Time,
+                         p->AnimDuration(nullptr));
+    }
+}
+
+} // namespace
+
+TEST(zMainDemoFlingPop, BlobsPuddlesRockFansAndThePopperChangingHoles) {
+    const std::string dir = scratchDir("flingpop_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("flingpop", row));
+    sLog = {};
+    zMainRunWatch();
+    hostAddFrameObserver(watch);
+    sArmed = true;
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+
+    if (std::getenv("QV27_FLINGPOP_TRACE") != nullptr)
+        std::fprintf(stderr, "throw %d puddle %d volley %d evade %d popup %d flee %d\n",
+                     sLog.throwFrame, sLog.puddleFrame, sLog.volleyFrame, sLog.evadeFrame,
+                     sLog.popUpFrame, sLog.fleeFrame);
+    ASSERT_GT(sLog.frames, 800) << "FP01 never played";
+    ASSERT_GE(sLog.throwFrame, 0) << "the flinger never threw";
+    EXPECT_LT(sLog.throwFrame, row.frameOf("flingpop_blob"));
+    EXPECT_GE(sLog.blobsMost, 1);
+    ASSERT_GE(sLog.puddleFrame, 0) << "no blob left a puddle";
+    EXPECT_LT(sLog.puddleFrame, row.frameOf("flingpop_puddle"));
+    ASSERT_GE(sLog.volleyFrame, 0) << "the popper never fired";
+    EXPECT_LT(sLog.volleyFrame, row.frameOf("flingpop_fan"));
+    EXPECT_GE(sLog.rocksMost, 3);
+    ASSERT_GE(sLog.evadeFrame, 0) << "the popper never ducked";
+    ASSERT_GT(sLog.popUpFrame, sLog.evadeFrame) << "the popper never popped up again";
+    EXPECT_LT(sLog.popUpFrame, row.frameOf("flingpop_lids"));
+    const float moved = (sLog.popEnd - sLog.popStart).length();
+    EXPECT_GT(moved, 5.0f) << "the popper popped up where it was";
+    EXPECT_GT(sLog.lidOpenFrames, 30);
+    row.expectGoldens(dir);
+}
