@@ -6,7 +6,7 @@
 // robot's entity update (its clip played, its model posed), both brains, the goals, the hum,
 // the gun's aim, beam test and sparks, the mail, and the hazard module's timestep that flies
 // the quorvins' bombs over DM01's level and bursts them. The figure is the frame's share spent
-// there; drawing is not in it.
+// there; drawing is not in it, nor the particles' advance that comes before it.
 #include "benchDemoLevel.h"
 #include "benchMain.h"
 #include "benchScenes.h"
@@ -294,10 +294,13 @@ void BM_ZappersFrame(benchmark::State& state) {
         return;
     }
     benchReport(state,
-                "32 zappers and 8 quorvins fighting, bombs flying (entity updates playing their "
-                "clips, brains, goals, hum, gun, mail, the hazard module)",
+                "32 zappers and 8 quorvins fighting, bombs flying (40 robots made from ZP01's "
+                "records, their rigged models playing their clips; brains, goals, hum, gun, mail "
+                "and the hazard module's bombs and bursts; the particles' advance and drawing not "
+                "in it)",
                 "frame_ms", seconds * 1e3 / n, kVideoFrameMs, 0.03, false,
-                "BM_ZappersFrame: wall time of a frame, mean of 2,000 frames");
+                "BM_ZappersFrame: wall time of a frame (the enemy modules' timestep and "
+                "post-timestep), mean of 2,000 frames");
 }
 BENCHMARK(BM_ZappersFrame)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
