@@ -5,6 +5,7 @@
 #include "core/entity/xEnt.h"
 #include "core/math/xMath3.h"
 #include "core/model/xModel.h"
+#include "core/util/xAssetView.h"
 #include "core/pack/xST.h"
 #include "core/pad/xRumble.h"
 #include "core/snd/xSndMgr.h"
@@ -168,11 +169,14 @@ xAnimTable* zNMEFrogfish::CreateAnimTable(xAnimTable* table) {
 void zNMEFrogfish::CreateConfig(const char* name) {
     zNMECommon::CreateConfig(name);
     config = &cfg_frogfish;
+    // The shadow texture by name: its asset's first word, read through the asset's bytes.
     NMEShadParms& sp = cfg_shadparm_frogfish;
-    const void* tex = sp.nam_texture != nullptr && sp.nam_texture[0] != '\0'
-                          ? xSTFindAsset(xStrHash(sp.nam_texture), nullptr)
-                          : nullptr;
-    sp.texture = tex != nullptr ? xStrHash(sp.nam_texture) : 0u;
+    sp.texture = 0;
+    if (sp.nam_texture != nullptr && sp.nam_texture[0] != '\0') {
+        uint32_t size = 0;
+        void* data = xSTFindAsset(xStrHash(sp.nam_texture), &size);
+        sp.texture = xAssetView(data, size).u32(0);
+    }
     shadParms = &sp;
 }
 

@@ -216,7 +216,7 @@ class zNMEFrogfish : public zNMECommon {
     int32_t damageSinceSwitch = 0;
     int32_t health = 1;
     uint32_t curAnim = 0;
-    const FrogfishConfig* config = nullptr;
+    const FrogfishConfig* config = &cfg_frogfish; // CreateConfig installs it again
     eFFBossState state = FFBOSS_WAIT;
     xVec3 travelDir = {0.0f, 0.0f, 1.0f};
     float speed = 0.0f;
