@@ -636,6 +636,34 @@ TEST_F(FrogfishTest, AHurtFrogOnThePerchLobsOncePerLoop) {
     EXPECT_EQ(f.curAnim, A(FFANIM_LOB));
 }
 
+// A whole fight: the player stands near the middle, steps out of each charge's line and
+// strikes the teetering frog (three points a strike): stage 0 to 2, then the defeat.
+TEST_F(FrogfishTest, AFightRunsThroughTheThreeStagesToTheDefeat) {
+    f.mail(718);
+    f.pos() = kCentre + xVec3{0.0f, 0.0f, -18.0f};
+    std::vector<int32_t> stages = {f.stage};
+    int strikes = 0;
+    float t = 0.0f;
+    for (; t < 600.0f && f.IsAlive() != 0; t += kFrame) {
+        if (f.state == FFBOSS_CHARGE)
+            placePlayer(kCentre + xVec3{f.travelDir.z, 0.0f, -f.travelDir.x} * 9.0f);
+        else
+            placePlayer(kCentre + xVec3{0.0f, 0.0f, 2.0f});
+        globals.player.tamblorData.Health = 3;
+        if (f.state == FFBOSS_TEETER && f.curAnim == A(FFANIM_CHARGE_TEETER)) {
+            EXPECT_EQ(f.hit(16), 1);
+            strikes++;
+        }
+        step();
+        if (f.stage != stages.back())
+            stages.push_back(f.stage);
+    }
+    EXPECT_EQ(stages, std::vector<int32_t>({0, 1, 2})) << "the last point dies in stage 2";
+    EXPECT_EQ(f.state, FFBOSS_DEAD) << "after " << t << " s";
+    EXPECT_EQ(f.events, std::vector<uint32_t>({726, 36}));
+    EXPECT_EQ(strikes, 3 + 4 + 4) << "8, 12 and 12 points at three a strike";
+}
+
 TEST_F(FrogfishTest, TheAnimationTableHasTheFightsStatesAndNoTransitions) {
     int count = 0;
     for (xAnimState* s = table->StateList; s != nullptr; s = s->Next)
