@@ -12,6 +12,7 @@
 #include "core/mem/xMemPool.h"
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
+#include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGlobals.h"
@@ -634,6 +635,24 @@ TEST_F(FrogfishTest, AHurtFrogOnThePerchLobsOncePerLoop) {
     f.health = 11;
     f.EnterState(FFBOSS_TONGUE);
     EXPECT_EQ(f.curAnim, A(FFANIM_LOB));
+
+    // Blobs (hazard 19) at 0.5 s into each one-second loop of "Lob".
+    HAZ_RegisterTypes();
+    HAZ_Reset();
+    HAZ_RegisterConfigure(19, [](zNMEHazard&) { return int32_t(1); });
+    std::vector<float> thrown;
+    for (float t = 0.0f; t < 3.2f; t += kFrame) {
+        const int32_t before = GlobalData::cnt_activehaz;
+        step();
+        if (GlobalData::cnt_activehaz > before)
+            thrown.push_back(t);
+    }
+    ASSERT_EQ(thrown.size(), 3u);
+    for (size_t i = 0; i < thrown.size(); i++)
+        EXPECT_NEAR(thrown[i], 0.5f + float(i), 2.0f * kFrame) << i;
+    EXPECT_EQ(GlobalData::hazards[0].type, 19);
+    HAZ_Reset();
+    HAZ_RegisterTypes();
 }
 
 // A whole fight: the player stands near the middle, steps out of each charge's line and
