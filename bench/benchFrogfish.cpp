@@ -99,8 +99,8 @@ void BM_FrogfishFight(benchmark::State& state) {
         xAnimTable* table = frog.CreateAnimTable(nullptr);
         xMemPool pool{};
         xAnimPoolInit(&pool, 1, 1, 1, 4);
-        xAnimPlay* play = table != nullptr ? xAnimPoolAlloc(&pool, &frog, table, &frog.model)
-                                           : nullptr;
+        xAnimPlay* play =
+            table != nullptr ? xAnimPoolAlloc(&pool, &frog, table, &frog.model) : nullptr;
         if (play == nullptr || fileLong == nullptr || fileShort == nullptr) {
             state.SkipWithError("the frog's animations were not made");
             globals.player = saved;

@@ -21,12 +21,12 @@
 #include <cmath>
 
 const char* const gStrFrogFishAnim[FFANIM_COUNT] = {
-    "Unknown",      "Idle",          "WalkLeft",     "WalkRight",   "Taunt1",     "Hit",
-    "Recover",      "MeleePrep",     "MeleeHover",   "MeleeLoop",   "MeleeDone",  "ChargePrep",
-    "ChargeLoop",   "ChargeSkid",    "ChargeDone",   "ChargeReset", "ChargeTeeter",
-    "AngryArena",   "FuriousArena",  "FuriousTrench", "IdleHide",   "Taunt2",     "TonguePrep",
-    "TongueLoop",   "TongueDone",    "Hit2",         "StunPrep",    "StunLoop",   "StunDone",
-    "Up",           "Down",          "IdleLob",      "Lob",
+    "Unknown",      "Idle",          "WalkLeft",   "WalkRight",   "Taunt1",       "Hit",
+    "Recover",      "MeleePrep",     "MeleeHover", "MeleeLoop",   "MeleeDone",    "ChargePrep",
+    "ChargeLoop",   "ChargeSkid",    "ChargeDone", "ChargeReset", "ChargeTeeter", "AngryArena",
+    "FuriousArena", "FuriousTrench", "IdleHide",   "Taunt2",      "TonguePrep",   "TongueLoop",
+    "TongueDone",   "Hit2",          "StunPrep",   "StunLoop",    "StunDone",     "Up",
+    "Down",         "IdleLob",       "Lob",
 };
 uint32_t gHashFrogFishAnim[FFANIM_COUNT] = {};
 
@@ -160,9 +160,9 @@ xAnimTable* zNMEFrogfish::CreateAnimTable(xAnimTable* table) {
     if (table == nullptr)
         return nullptr;
     for (int32_t i = 1; i < FFANIM_COUNT; i++)
-        xAnimTableNewState(table, gStrFrogFishAnim[i], looping(i) ? XANIM_STATE_LOOP : 0u, 1,
-                           1.0f, nullptr, nullptr, 0.0f, nullptr, nullptr,
-                           xAnimDefaultBeforeEnter, nullptr, nullptr);
+        xAnimTableNewState(table, gStrFrogFishAnim[i], looping(i) ? XANIM_STATE_LOOP : 0u, 1, 1.0f,
+                           nullptr, nullptr, 0.0f, nullptr, nullptr, xAnimDefaultBeforeEnter,
+                           nullptr, nullptr);
     return table;
 }
 
@@ -321,13 +321,18 @@ void zNMEFrogfish::CalcPos(xVec3* out, eFFBossLocation loc) const {
         out->y = 0.0f;
 }
 
+bool zNMEFrogfish::HasBone(uint32_t bone) const {
+    const xModelInstance* m = ent.model;
+    return m != nullptr && m->Mat != nullptr && bone <= m->BoneCount &&
+           (m->MatCapacity == 0 || bone < m->MatCapacity);
+}
+
 xVec3 zNMEFrogfish::BoneWorld(uint32_t bone) const {
     const xModelInstance* m = ent.model;
     if (m == nullptr || m->Mat == nullptr)
         return {};
-    const bool there = bone <= m->BoneCount && (m->MatCapacity == 0 || bone < m->MatCapacity);
     xVec3 out;
-    xModelGetBoneLocation(out, *m, there ? bone : 0u);
+    xModelGetBoneLocation(out, *m, HasBone(bone) ? bone : 0u);
     return out;
 }
 
@@ -675,24 +680,19 @@ bool zNMEFrogfish::EvalJump(float dt, float duration, bool face) {
 int32_t zNMEFrogfish::ReadyAimFire() {
     if (stage < 0 || stage > 2 || health >= config->stageHealth[stage])
         return 0;
-    const xVec3 mouth = BoneWorld(FROGFISH_BONE_MOUTH);
-    xVec3 local;
-    {
-        // The launch point in the mouth bone's space, then the root's.
-        const xModelInstance* m = ent.model;
-        const bool there = FROGFISH_BONE_MOUTH <= m->BoneCount &&
-                           (m->MatCapacity == 0 || FROGFISH_BONE_MOUTH < m->MatCapacity);
-        const xMat4x3& bone = m->Mat[there ? FROGFISH_BONE_MOUTH : 0u];
+    // The launch point in the mouth bone's space, then the root's; without the bone, in the
+    // root's alone.
+    const xModelInstance* m = ent.model;
+    xVec3 launch = config->blobMouthPoint;
+    if (HasBone(FROGFISH_BONE_MOUTH)) {
         xVec3 inBone;
-        xMat4x3Toworld(&inBone, &bone, &config->blobMouthPoint);
-        if (there)
-            xMat4x3Toworld(&local, &m->Mat[0], &inBone);
-        else
-            local = inBone;
+        xMat4x3Toworld(&inBone, &m->Mat[FROGFISH_BONE_MOUTH], &launch);
+        launch = inBone;
     }
-    (void)mouth;
+    xVec3 world;
+    xMat4x3Toworld(&world, &m->Mat[0], &launch);
     const int32_t fired = LaunchProjectile(config->blobHazard, config->blobLob[0],
-                                           config->blobLob[1], &local, config->blobLob[2], 0.0f,
+                                           config->blobLob[1], &world, config->blobLob[2], 0.0f,
                                            config->blobLobExtra[0], config->blobLobExtra[1]);
     SoundPlayEffect(SND_SPIT, -1.0f);
     return fired;
@@ -713,7 +713,8 @@ void zNMEFrogfish::LandStomp() {
 }
 
 void zNMEFrogfish::Process(float dt) {
-    ent.base.baseFlags = static_cast<uint16_t>((ent.base.baseFlags & 0xBF) | 0x80);
+    // Never skipped in the scene update, never update-culled.
+    ent.base.baseFlags = static_cast<uint16_t>((ent.base.baseFlags & ~0x40u) | 0x80u);
     if (config == nullptr || ent.model == nullptr || ent.model->Mat == nullptr) {
         zNMECommon::Process(dt);
         return;
@@ -996,9 +997,10 @@ void zNMEFrogfish::StateUpdate(float dt, float t, float t1, float d) {
         break;
     case FFBOSS_TONGUE_HURT:
         if (Ends(FFANIM_HIT2, t1, d)) {
-            const bool switchDue = stage >= 0 && stage <= 2 &&
-                                   damageSinceSwitch >= gFFBossDamageToSwitchAttack[stage];
-            const bool differs = AttackTypeAt(stage, attackIndex + 1) != AttackTypeAt(stage, attackIndex);
+            const bool switchDue =
+                stage >= 0 && stage <= 2 && damageSinceSwitch >= gFFBossDamageToSwitchAttack[stage];
+            const bool differs =
+                AttackTypeAt(stage, attackIndex + 1) != AttackTypeAt(stage, attackIndex);
             if (health < 1 || (switchDue && differs)) {
                 PlayExplicitAnim(gHashFrogFishAnim[FFANIM_FURIOUS_TRENCH], 1);
                 SoundPlayEffect(SND_ROAR, -1.0f);

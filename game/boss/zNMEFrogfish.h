@@ -195,6 +195,8 @@ class zNMEFrogfish : public zNMECommon {
     // The attack type of the stage's sequence entry: 0 past its end or for a stage without a
     // row, and charges in place of tongue attacks when the scene has no tongue.
     int32_t AttackTypeAt(int32_t stg, int32_t index) const;
+    // Whether the model has the bone's matrix.
+    bool HasBone(uint32_t bone) const;
     // The world position of the bone; the root's when the model lacks it.
     xVec3 BoneWorld(uint32_t bone) const;
 
@@ -261,7 +263,9 @@ class zNMEFrogfish : public zNMECommon {
     void LandStomp();
     xVec3 PlayerPos() const;
     bool HasPlayer() const;
-    bool Ends(int32_t anim, float t1, float d) const { return curAnim == gHashFrogFishAnim[anim] && t1 > d; }
+    bool Ends(int32_t anim, float t1, float d) const {
+        return curAnim == gHashFrogFishAnim[anim] && t1 > d;
+    }
     bool Playing(int32_t anim) const { return curAnim == gHashFrogFishAnim[anim]; }
     float AnimLength(int32_t anim) const;
     float TurnToPlayer(float dt, float rate);

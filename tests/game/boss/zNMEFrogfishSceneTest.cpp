@@ -32,8 +32,7 @@ std::vector<uint8_t> minf(const char* typeName) {
 
 // An enemy record of the dynamic type on the model info `model`, `extra` bytes of the
 // kind's own data, no links.
-std::vector<uint8_t> enemy(const char* name, const char* dynType, const char* model,
-                           size_t extra) {
+std::vector<uint8_t> enemy(const char* name, const char* dynType, const char* model, size_t extra) {
     bytes b;
     b.u32(xStrHash(name)).u8(0).u8(0).u16(0x0001).u32(xStrHash(dynType)).u16(1).u16(0);
     b.zero(8);

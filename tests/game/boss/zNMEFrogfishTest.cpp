@@ -167,9 +167,7 @@ class FrogfishTest : public ::testing::Test {
         f.travelDir = {0.0f, 0.0f, 1.0f};
         f.EnterState(FFBOSS_TEETER);
     }
-    float flatDist(const xVec3& p, const xVec3& q) {
-        return std::hypot(p.x - q.x, p.z - q.z);
-    }
+    float flatDist(const xVec3& p, const xVec3& q) { return std::hypot(p.x - q.x, p.z - q.z); }
 
     frog f;
     tongue t;
@@ -466,7 +464,7 @@ TEST_F(FrogfishTest, PastTheRimARadialRunTeetersAndASlantedOneStomps) {
     } rows[] = {
         {{0.0f, 0.0f, 1.0f}, FFBOSS_TEETER},
         {{0.5f, 0.0f, 0.866f}, FFBOSS_TEETER}, // 30 degrees off
-        {{0.6f, 0.0f, 0.8f}, FFBOSS_STOMP},     // 37 degrees off
+        {{0.6f, 0.0f, 0.8f}, FFBOSS_STOMP},    // 37 degrees off
     };
     for (const row& r : rows) {
         f.Reset();
