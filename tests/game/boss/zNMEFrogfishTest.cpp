@@ -163,6 +163,7 @@ class FrogfishTest : public ::testing::Test {
         f.mail(718);
         f.stage = stage;
         f.health = f.config->stageHealth[stage];
+        f.attackType = f.AttackTypeAt(stage, 0);
         f.pos() = kCentre + xVec3{0.0f, 0.0f, 21.5f};
         f.travelDir = {0.0f, 0.0f, 1.0f};
         f.EnterState(FFBOSS_TEETER);
@@ -552,6 +553,29 @@ TEST_F(FrogfishTest, RecoveryPutsTheFrogOnTheNearestRimAndHoversAtTwiceTheFrameT
     // One point of three: the stage logic falls back on a wind-up.
     ASSERT_TRUE(runUntil(FFBOSS_WINDUP, 3.0f));
     EXPECT_EQ(f.stage, 0);
+}
+
+// Three points in stage 1 with a tongue attack next: the frog recovers at the perch approach,
+// jumps onto the perch, rises onto it and sends its tongue.
+TEST_F(FrogfishTest, RecoveryBeforeATongueAttackGoesByThePerch) {
+    f.minion = &t;
+    placePlayer(kCentre + xVec3{-10.0f, 0.0f, 0.0f});
+    teetering(1);
+    ASSERT_EQ(f.attackType, 2);
+    f.hit(16);
+    ASSERT_TRUE(runUntil(FFBOSS_TONGUE_SETUP, 4.0f));
+    xVec3 approach;
+    f.CalcPos(&approach, FFLOC_PERCH_APPROACH);
+    EXPECT_NEAR(flatDist(f.pos(), kCentre), 25.0f, 1e-3f);
+    EXPECT_NEAR(f.pos().x, approach.x, 1e-3f);
+    EXPECT_NEAR(f.pos().z, approach.z, 1e-3f);
+    EXPECT_EQ(f.attackIndex, 1);
+    EXPECT_EQ(f.damageSinceSwitch, 0);
+    ASSERT_TRUE(runUntil(FFBOSS_TONGUE, 10.0f));
+    EXPECT_NEAR(f.pos().x, svTongue.x, 1e-3f);
+    EXPECT_NEAR(f.pos().z, svTongue.z, 1e-3f);
+    EXPECT_NEAR(f.pos().y, svTongue.y + 3.0f, 1e-3f) << "raised onto the perch";
+    EXPECT_EQ(f.curAnim, A(FFANIM_LOB)) << "hurt in this stage";
 }
 
 TEST_F(FrogfishTest, StagesAndAttackTables) {
