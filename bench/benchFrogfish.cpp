@@ -93,7 +93,7 @@ void BM_FrogfishFight(benchmark::State& state) {
 
     {
         benchFrog frog;
-        const std::vector<uint8_t> rawLong = skb(1.0f), rawShort = skb(0.5f);
+        std::vector<uint8_t> rawLong = skb(1.0f), rawShort = skb(0.5f);
         xAnimFile* fileLong = xAnimFileNew(rawLong.data(), "LONG", 0, nullptr);
         xAnimFile* fileShort = xAnimFileNew(rawShort.data(), "SHORT", 0, nullptr);
         xAnimTable* table = frog.CreateAnimTable(nullptr);
