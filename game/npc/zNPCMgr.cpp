@@ -20,6 +20,7 @@
 #include "game/enemy/zNMEPopper.h"
 #include "game/enemy/zNMETurret.h"
 #include "game/enemy/zNMEEssaly.h"
+#include "game/boss/zNMEFrogfish.h"
 #include "game/npc/zNPC.h"
 
 #include <cstdio>
@@ -39,11 +40,8 @@ constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming
 
 // The classes of the enemy kinds. The common enemy and the standard robot are built; the
 // robot kinds make the standard robot and the others the common enemy until their own
-// classes come. The tikis have theirs.
-// (the fogger: game/enemy/zNMEFogger.h)
-// (the slammer: game/enemy/zNMESlammer.h)
-// (the flinger and popper: game/enemy/zNMEFlinger.h, zNMEPopper.h)
-using zNMEFrogfish = zNMECommon;   // hook: until the bosses
+// classes come. The robot kinds, tikis, critters, the spawning machine, the friendly figures
+// and the frogfish have theirs (their headers above).
 using zNMEKorvish = zNMECommon;    // hook: until the bosses
 using zNMEKorToo = zNMECommon;     // hook: until the bosses
 using zNMEZorvath = zNMECommon;    // hook: until the bosses
