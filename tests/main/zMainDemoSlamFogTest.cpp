@@ -1,0 +1,199 @@
+// The slammer's and the fogger's arenas played with data/demo/SLAMFOG.PAD (SLAMFOG.INI boots
+// SF01; the demo table's row "slamfog" gives the run): the first character walks into the
+// slammer's arena ahead; it chases him, slams, its arm or its shock wave (a slam wave of the
+// second slammer's type, 14) costing him health; his bubble spin beats it, its rewards fly to
+// him and the points count up. Then he walks west into the fogger's arena: it stomps up to
+// him, breathes its fog, which hurts him, and hops away across its arena; one blow of his
+// beats it too. Everything is asserted from the running program; the wave, the fog and the hop
+// are kept as golden pictures (the row's), renewed on purpose with QV27_RENEW_GOLDEN=1
+// running this test alone.
+#include "core/anim/xAnim.h"
+#include "core/entity/xEnt.h"
+#include "game/enemy/zNMEFogger.h"
+#include "game/enemy/zNMEHazard.h"
+#include "game/enemy/zNMESlammer.h"
+#include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "testDemoTable.h"
+#include "zMainDemoWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace qv27test;
+
+namespace {
+
+// What a robot did: its goals' first frames and its end.
+struct robotLog {
+    int battleFrame = -1; // its battle goal first active
+    int attackFrame = -1; // its attack goal first active
+    int defeatFrame = -1; // hit points gone
+    int goneFrame = -1;   // hidden after the defeat
+    int hitPointsStart = -1, hitPointsLeast = 99;
+    int healthBefore = -1; // his health when it first attacked
+    int healthAfter = 99;  // his least health from then until it was beaten
+    uint32_t pointsAtDefeat = 0;
+};
+
+struct slamFogLog {
+    int frames = 0;
+    robotLog slam, fog;
+    int waveFrame = -1;       // a slam wave (type 14) live in the pool
+    int hopFrame = -1;        // the fogger's battle first evading
+    float hopTravel = 0.0f;   // how far it went from where the hop began
+    xVec3 hopFrom = {};
+    int fogFrames = 0;        // frames of "Attack_Loop" (the fog breathed)
+    uint32_t pointsMost = 0;
+};
+
+bool sArmed = false;
+slamFogLog sLog;
+
+template <typename T> T* robot(const char* name) {
+    xBase* b = zSceneFindObject(xStrHash(name));
+    if (b == nullptr || b->kind != &zNMECommonKind)
+        return nullptr;
+    return dynamic_cast<T*>(zNMECommonFromEnt(xEntFromBase(b)));
+}
+
+const char* animName(zNMECommon* r) {
+    const xAnimSingle* s = r->AnimCurSingle();
+    return s != nullptr && s->State != nullptr && s->State->Name != nullptr ? s->State->Name : "-";
+}
+
+bool waveLive() {
+    for (const zNMEHazard& h : GlobalData::hazards)
+        if ((h.flags & HAZ_FLAG_INUSE) && h.type == 14)
+            return true;
+    return false;
+}
+
+void follow(robotLog& log, zNMECommon* r, int hp, int32_t goal, int32_t battle, int32_t attack,
+            int health, uint32_t frame) {
+    if (goal == battle && log.battleFrame < 0)
+        log.battleFrame = int(frame);
+    if (goal == attack && log.attackFrame < 0) {
+        log.attackFrame = int(frame);
+        log.healthBefore = health;
+    }
+    if (log.attackFrame >= 0 && log.defeatFrame < 0)
+        log.healthAfter = std::min(log.healthAfter, health);
+    if (log.hitPointsStart < 0)
+        log.hitPointsStart = hp;
+    log.hitPointsLeast = std::min(log.hitPointsLeast, hp);
+    if (hp <= 0 && log.defeatFrame < 0) {
+        log.defeatFrame = int(frame);
+        log.pointsAtDefeat = globals.player.shinyPoints;
+    }
+    if (log.defeatFrame >= 0 && log.goneFrame < 0 && !xEntIsVisible(&r->ent))
+        log.goneFrame = int(frame);
+}
+
+void watch(uint32_t frame) {
+    if (!sArmed)
+        return;
+    const zScene* sc = globals.sceneCur;
+    const xEnt* player = globals.player.ent;
+    if (sc == nullptr || sc->sceneID != xFourCC('S', 'F', '0', '1') || player == nullptr ||
+        hostIsPoisoned(player) || player->model == nullptr || player->model->Mat == nullptr)
+        return;
+    zNMESlammer* s = robot<zNMESlammer>("SF01 SLAMMER");
+    zNMEFogger* f = robot<zNMEFogger>("SF01 FOGGER");
+    if (s == nullptr || f == nullptr || s->psyche == nullptr || f->psyche == nullptr ||
+        s->ent.model == nullptr || f->ent.model == nullptr)
+        return;
+    sLog.frames++;
+    const int health = int(zEntPlayerHealth());
+    const int32_t sg = s->psyche->GIDOfActive();
+    const int32_t fg = f->psyche->GIDOfActive();
+    follow(sLog.slam, s, s->hitPoints, sg, NME_GOAL_SLAMBATTLE, NME_GOAL_SLAMATTACK, health, frame);
+    follow(sLog.fog, f, f->hitPoints, fg, NME_GOAL_FOGBATTLE, NME_GOAL_FOGATTACK, health, frame);
+    if (sLog.waveFrame < 0 && waveLive())
+        sLog.waveFrame = int(frame);
+    const std::string fanim = animName(f);
+    if (fanim == "Attack_Loop")
+        sLog.fogFrames++;
+    const xVec3 fp = f->ent.model->Mat->pos;
+    if (auto* b = dynamic_cast<zNMEGoalFogBattle*>(f->psyche->FindGoal(NME_GOAL_FOGBATTLE))) {
+        if (fg == NME_GOAL_FOGBATTLE && b->substate == zNMEGoalFogBattle::SUB_EVADE) {
+            if (sLog.hopFrame < 0) {
+                sLog.hopFrame = int(frame);
+                sLog.hopFrom = fp;
+            }
+        }
+    }
+    if (sLog.hopFrame >= 0 && sLog.fog.defeatFrame < 0) {
+        xVec3 d = fp - sLog.hopFrom;
+        d.y = 0.0f;
+        sLog.hopTravel = std::max(sLog.hopTravel, d.length());
+    }
+    sLog.pointsMost = std::max(sLog.pointsMost, globals.player.shinyPoints);
+    if (std::getenv("QV27_SLAMFOG_TRACE") != nullptr) {
+        const xVec3& pp = player->model->Mat->pos;
+        const xVec3 sp = s->ent.model->Mat->pos;
+        std::fprintf(stderr,
+                     "frame %u player %.2f %.2f %.2f %s health %d points %u | slammer %.2f %.2f "
+                     "%.2f goal %x %s hp %d %s | fogger %.2f %.2f %.2f goal %x %s hp %d %s%s\n",
+                     frame, pp.x, pp.y, pp.z, demoStateName(player), health,
+                     globals.player.shinyPoints, sp.x, sp.y, sp.z, sg & 0xFFFF, animName(s),
+                     s->hitPoints, xEntIsVisible(&s->ent) ? "shown" : "hidden", fp.x, fp.y, fp.z,
+                     fg & 0xFFFF, fanim.c_str(), f->hitPoints,
+                     xEntIsVisible(&f->ent) ? "shown" : "hidden", waveLive() ? " WAVE" : "");
+        xVec3 fist = {}, arm = {};
+        s->BoneWorld(SLAMMER_BONE_FIST, &fist);
+        s->BoneWorld(SLAMMER_BONE_ARM, &arm);
+        const xVec3 pc = xBoundCenter(player->bound);
+        std::fprintf(stderr, "      arm %.2f %.2f %.2f fist %.2f %.2f %.2f pc %.2f %.2f %.2f t %.2f\n",
+                     arm.x, arm.y, arm.z, fist.x, fist.y, fist.z, pc.x, pc.y, pc.z,
+                     s->AnimCurSingle() ? s->AnimCurSingle()->Time : -1.0f);
+    }
+}
+
+} // namespace
+
+TEST(zMainDemoSlamFog, TheSlammerSlamsTheFoggerFogsAndHopsAndHisBlowsBeatThem) {
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("slamfog", row));
+    const std::string dir = scratchDir("slamfog_png");
+    sLog = {};
+    zMainRunWatch();
+    hostAddFrameObserver(watch);
+    sArmed = true;
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+
+    ASSERT_GT(sLog.frames, row.frames - 100) << "SF01 never played";
+    // The slammer: it fights him in its arena and slams, its wave rising; the slam costs him
+    // health; his spin takes its two hit points and it is gone, its rewards counted.
+    ASSERT_GE(sLog.slam.battleFrame, 0) << "the slammer never fought";
+    ASSERT_GT(sLog.slam.attackFrame, sLog.slam.battleFrame) << "the slammer never slammed";
+    EXPECT_GE(sLog.waveFrame, sLog.slam.attackFrame) << "no slam wave";
+    EXPECT_LT(sLog.waveFrame, sLog.slam.attackFrame + 60);
+    EXPECT_LT(sLog.slam.healthAfter, sLog.slam.healthBefore) << "the slam never hurt him";
+    EXPECT_EQ(sLog.slam.hitPointsStart, 2);
+    ASSERT_GT(sLog.slam.defeatFrame, sLog.slam.attackFrame) << "his blows never beat the slammer";
+    EXPECT_GT(sLog.slam.goneFrame, sLog.slam.defeatFrame) << "the beaten slammer never vanished";
+    // The fogger: battle, the breath's loop (a second at least), the fog hurting him, the hop
+    // away across its arena, and one blow beats it.
+    ASSERT_GE(sLog.fog.battleFrame, 0) << "the fogger never fought";
+    ASSERT_GT(sLog.fog.attackFrame, sLog.fog.battleFrame) << "the fogger never breathed";
+    EXPECT_GE(sLog.fogFrames, 60);
+    EXPECT_LT(sLog.fog.healthAfter, sLog.fog.healthBefore) << "the fog never hurt him";
+    ASSERT_GT(sLog.hopFrame, sLog.fog.attackFrame) << "the fogger never hopped away";
+    EXPECT_GT(sLog.hopTravel, 2.0f);
+    EXPECT_EQ(sLog.fog.hitPointsStart, 1);
+    ASSERT_GT(sLog.fog.defeatFrame, sLog.hopFrame) << "his blow never beat the fogger";
+    EXPECT_GT(sLog.fog.goneFrame, sLog.fog.defeatFrame) << "the beaten fogger never vanished";
+    // Each beaten robot's rewards fly to him: the points rise after each defeat.
+    EXPECT_GT(sLog.fog.pointsAtDefeat, 0u);
+    EXPECT_GT(sLog.pointsMost, sLog.fog.pointsAtDefeat);
+
+    row.expectGoldens(dir);
+}
