@@ -1,12 +1,13 @@
 // The slammer's and the fogger's arenas played with data/demo/SLAMFOG.PAD (SLAMFOG.INI boots
 // SF01; the demo table's row "slamfog" gives the run): the first character walks into the
-// slammer's arena ahead; it chases him, slams, its arm or its shock wave (a slam wave of the
-// second slammer's type, 14) costing him health; his bubble spin beats it, its rewards fly to
-// him and the points count up. Then he walks west into the fogger's arena: it stomps up to
-// him, breathes its fog, which hurts him, and hops away across its arena; one blow of his
-// beats it too. Everything is asserted from the running program; the wave, the fog and the hop
-// are kept as golden pictures (the row's), renewed on purpose with QV27_RENEW_GOLDEN=1
-// running this test alone.
+// slammer's arena and runs at it; it slams, its arm costing him health and its fist raising
+// a shock wave (the second slammer's slam wave, hazard type 14); his bubble spin takes its two
+// hit points, it is gone and its rewards count up. Then he walks west into the fogger's arena:
+// it stomps up to him and breathes, hops away across its arena and comes back; its fog costs
+// him health; one blow beats it (its one hit point) and the points rise again. Everything is
+// asserted from the running program (QV27_SLAMFOG_TRACE=1 prints it a frame a line); the
+// wave, the hop and the fog are the row's golden pictures, renewed on purpose with
+// QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "game/enemy/zNMEFogger.h"
