@@ -1,13 +1,13 @@
 // The slammer's and the fogger's arenas played with data/demo/SLAMFOG.PAD (SLAMFOG.INI boots
 // SF01; the demo table's row "slamfog" gives the run): the first character walks into the
-// slammer's arena and runs at it; it slams, its arm costing him health and its fist raising
-// a shock wave (the second slammer's slam wave, hazard type 14); his bubble spin takes its two
-// hit points, it is gone and its rewards count up. Then he walks west into the fogger's arena:
-// it stomps up to him and breathes, hops away across its arena and comes back; its fog costs
-// him health; one blow beats it (its one hit point) and the points rise again. Everything is
-// asserted from the running program (QV27_SLAMFOG_TRACE=1 prints it a frame a line); the
-// wave, the hop and the fog are the row's golden pictures, renewed on purpose with
-// QV27_RENEW_GOLDEN=1 running this test alone.
+// slammer's arena; it chases him, he runs at it and it slams, its arm costing him health and
+// its fist raising a shock wave (the second slammer's slam wave, hazard type 14); his bubble
+// spin takes its two hit points, it is gone and its rewards count up. Then he walks west into
+// the fogger's arena: it stomps up to him and breathes, hops away across its arena and comes
+// back; its fog costs him health; one blow beats it (its one hit point) and the points rise
+// again. Everything is asserted from the running program (QV27_SLAMFOG_TRACE=1 prints it a
+// frame a line); the wave, the hop and the fog are the row's golden pictures, renewed on
+// purpose with QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "game/enemy/zNMEFogger.h"
@@ -52,6 +52,8 @@ struct slamFogLog {
     xVec3 hopFrom = {};
     int fogFrames = 0;        // frames of "Attack_Loop" (the fog breathed)
     uint32_t pointsMost = 0;
+    xVec3 slamStart = {};   // where the slammer stood when the scene began
+    float slamChased = 0.0f; // how far it had come from there when it first slammed
 };
 
 bool sArmed = false;
@@ -110,12 +112,18 @@ void watch(uint32_t frame) {
     if (s == nullptr || f == nullptr || s->psyche == nullptr || f->psyche == nullptr ||
         s->ent.model == nullptr || f->ent.model == nullptr)
         return;
-    sLog.frames++;
+    if (sLog.frames++ == 0)
+        sLog.slamStart = s->ent.model->Mat->pos;
     const int health = int(zEntPlayerHealth());
     const int32_t sg = s->psyche->GIDOfActive();
     const int32_t fg = f->psyche->GIDOfActive();
     follow(sLog.slam, s, s->hitPoints, sg, NME_GOAL_SLAMBATTLE, NME_GOAL_SLAMATTACK, health, frame);
     follow(sLog.fog, f, f->hitPoints, fg, NME_GOAL_FOGBATTLE, NME_GOAL_FOGATTACK, health, frame);
+    if (sLog.slam.attackFrame == int(frame)) {
+        xVec3 d = s->ent.model->Mat->pos - sLog.slamStart;
+        d.y = 0.0f;
+        sLog.slamChased = d.length();
+    }
     if (sLog.waveFrame < 0 && waveLive())
         sLog.waveFrame = int(frame);
     const std::string fanim = animName(f);
@@ -175,6 +183,8 @@ TEST(zMainDemoSlamFog, TheSlammerSlamsTheFoggerFogsAndHopsAndHisBlowsBeatThem) {
     // health; his spin takes its two hit points and it is gone, its rewards counted.
     ASSERT_GE(sLog.slam.battleFrame, 0) << "the slammer never fought";
     ASSERT_GT(sLog.slam.attackFrame, sLog.slam.battleFrame) << "the slammer never slammed";
+    // It stands at its arena's far side, out of slam reach: it chased him before it slammed.
+    EXPECT_GT(sLog.slamChased, 1.0f) << "the slammer slammed without chasing him";
     EXPECT_GE(sLog.waveFrame, sLog.slam.attackFrame) << "no slam wave";
     EXPECT_LT(sLog.waveFrame, sLog.slam.attackFrame + 60);
     EXPECT_LT(sLog.slam.healthAfter, sLog.slam.healthBefore) << "the slam never hurt him";
