@@ -46,13 +46,13 @@ struct robotLog {
 struct slamFogLog {
     int frames = 0;
     robotLog slam, fog;
-    int waveFrame = -1;       // a slam wave (type 14) live in the pool
-    int hopFrame = -1;        // the fogger's battle first evading
-    float hopTravel = 0.0f;   // how far it went from where the hop began
+    int waveFrame = -1;     // a slam wave (type 14) live in the pool
+    int hopFrame = -1;      // the fogger's battle first evading
+    float hopTravel = 0.0f; // how far it went from where the hop began
     xVec3 hopFrom = {};
-    int fogFrames = 0;        // frames of "Attack_Loop" (the fog breathed)
+    int fogFrames = 0; // frames of "Attack_Loop" (the fog breathed)
     uint32_t pointsMost = 0;
-    xVec3 slamStart = {};   // where the slammer stood when the scene began
+    xVec3 slamStart = {};    // where the slammer stood when the scene began
     float slamChased = 0.0f; // how far it had come from there when it first slammed
 };
 
@@ -159,7 +159,8 @@ void watch(uint32_t frame) {
         s->BoneWorld(SLAMMER_BONE_FIST, &fist);
         s->BoneWorld(SLAMMER_BONE_ARM, &arm);
         const xVec3 pc = xBoundCenter(player->bound);
-        std::fprintf(stderr, "      arm %.2f %.2f %.2f fist %.2f %.2f %.2f pc %.2f %.2f %.2f t %.2f\n",
+        std::fprintf(stderr,
+                     "      arm %.2f %.2f %.2f fist %.2f %.2f %.2f pc %.2f %.2f %.2f t %.2f\n",
                      arm.x, arm.y, arm.z, fist.x, fist.y, fist.z, pc.x, pc.y, pc.z,
                      s->AnimCurSingle() ? s->AnimCurSingle()->Time : -1.0f);
     }
