@@ -52,12 +52,40 @@ struct slamFogLog {
     xVec3 hopFrom = {};
     int fogFrames = 0; // frames of "Attack_Loop" (the fog breathed)
     uint32_t pointsMost = 0;
+    // The fogger's dust, seen through the emitters' hooks: its stomping feet (aware and
+    // chasing; the lowest a puff rose from, the feet's bones being on the ground) and its hops.
+    int stompDust = 0, hopDust = 0, fogSprays = 0;
+    float stompDustLow = 99.0f;
     xVec3 slamStart = {};    // where the slammer stood when the scene began
     float slamChased = 0.0f; // how far it had come from there when it first slammed
 };
 
 bool sArmed = false;
 slamFogLog sLog;
+
+void (*sFootstroke)(const PuffEmitter&, const xVec3&, const xVec3&) = nullptr;
+void (*sImpactRing)(const PuffEmitter&, const xVec3&, const xVec3*) = nullptr;
+void (*sSpew)(const FogBreathEmitter&, const xVec3&, const xMat3x3&) = nullptr;
+
+void stompAt(const xVec3& at) {
+    sLog.stompDust++;
+    sLog.stompDustLow = std::min(sLog.stompDustLow, at.y);
+}
+void watchFootstroke(const PuffEmitter& e, const xVec3& at, const xVec3& dir) {
+    stompAt(at);
+    sFootstroke(e, at, dir);
+}
+void watchImpactRing(const PuffEmitter& e, const xVec3& at, const xVec3* vel) {
+    if (&e == &FogBattle::puffHopping)
+        sLog.hopDust++;
+    else
+        stompAt(at);
+    sImpactRing(e, at, vel);
+}
+void watchSpew(const FogBreathEmitter& e, const xVec3& at, const xMat3x3& mat) {
+    sLog.fogSprays++;
+    sSpew(e, at, mat);
+}
 
 template <typename T> T* robot(const char* name) {
     xBase* b = zSceneFindObject(xStrHash(name));
@@ -175,9 +203,18 @@ TEST(zMainDemoSlamFog, TheSlammerSlamsTheFoggerFogsAndHopsAndHisBlowsBeatThem) {
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
+    sFootstroke = FogFX::Footstroke;
+    sImpactRing = FogFX::ImpactRing;
+    sSpew = FogFX::Spew;
+    FogFX::Footstroke = watchFootstroke;
+    FogFX::ImpactRing = watchImpactRing;
+    FogFX::Spew = watchSpew;
     sArmed = true;
     runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
+    FogFX::Footstroke = sFootstroke;
+    FogFX::ImpactRing = sImpactRing;
+    FogFX::Spew = sSpew;
 
     ASSERT_GT(sLog.frames, row.frames - 100) << "SF01 never played";
     // The slammer: it fights him in its arena and slams, its wave rising; the slam costs him
@@ -197,6 +234,11 @@ TEST(zMainDemoSlamFog, TheSlammerSlamsTheFoggerFogsAndHopsAndHisBlowsBeatThem) {
     ASSERT_GE(sLog.fog.battleFrame, 0) << "the fogger never fought";
     ASSERT_GT(sLog.fog.attackFrame, sLog.fog.battleFrame) << "the fogger never breathed";
     EXPECT_GE(sLog.fogFrames, 60);
+    EXPECT_GT(sLog.fogSprays, 60) << "no fog from its mouth";
+    // Its feet raise dust as they land, at the feet's bones down on the floor; its hops too.
+    EXPECT_GT(sLog.stompDust, 0) << "no dust from its stomping feet";
+    EXPECT_LT(sLog.stompDustLow, 0.5f);
+    EXPECT_GT(sLog.hopDust, 0) << "no dust from its hops";
     EXPECT_LT(sLog.fog.healthAfter, sLog.fog.healthBefore) << "the fog never hurt him";
     ASSERT_GT(sLog.hopFrame, sLog.fog.attackFrame) << "the fogger never hopped away";
     EXPECT_GT(sLog.hopTravel, 2.0f);
