@@ -1,8 +1,11 @@
 # The demo's animation tables, lip-sync curves and morph-target face: tables/*.txt become
 # $GEN/NAME.atbl (animtable) except jaw.txt, which becomes $GEN/jaw.jaw (jawdata); the face
-# model comes from rwmodel, its targets and sequence from face/ (morphseq).
+# model comes from rwmodel, its targets and sequence from face/ (morphseq). Each enemy kind
+# of the demo scenes has a table of its own (turrets: packs/TU01, friendly characters: packs/HG01,
+# slammer and fogger: packs/SF01).
 set(tables_gen)
-foreach(n figure face vq car qel cb robot robotwalk blob spinner zapper quorvin flinger popper)
+foreach(n figure face vq car qel cb robot robotwalk blob spinner zapper quorvin flinger popper
+        turbarrel turturner turpopup turspiral essaly quib slammer fogger)
     add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/${n}.atbl
         COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
         COMMAND animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/${n}.txt
@@ -28,23 +31,3 @@ add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/face.dff ${QV27_DEMO_GEN_DIR}/fac
 list(APPEND tables_gen ${QV27_DEMO_GEN_DIR}/jaw.jaw ${QV27_DEMO_GEN_DIR}/face.dff
      ${QV27_DEMO_GEN_DIR}/face.mpht ${QV27_DEMO_GEN_DIR}/face.qspm)
 list(APPEND QV27_DEMO_GEN_OUTPUTS ${tables_gen})
-# The turrets' animation tables (packs/TU01/turrets.txt), one a kind.
-foreach(n turbarrel turturner turpopup turspiral)
-    add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/${n}.atbl
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
-        COMMAND animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/${n}.txt
-                ${QV27_DEMO_GEN_DIR}/${n}.atbl
-        DEPENDS animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/${n}.txt
-        COMMENT "Writing animation table ${n}.atbl")
-    list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/${n}.atbl)
-endforeach()
-# The friendly characters' animation tables (packs/HG01/essaly.txt), one a kind.
-foreach(n essaly quib)
-    add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/${n}.atbl
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
-        COMMAND animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/${n}.txt
-                ${QV27_DEMO_GEN_DIR}/${n}.atbl
-        DEPENDS animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/${n}.txt
-        COMMENT "Writing animation table ${n}.atbl")
-    list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/${n}.atbl)
-endforeach()
