@@ -38,3 +38,13 @@ foreach(n turbarrel turturner turpopup turspiral)
         COMMENT "Writing animation table ${n}.atbl")
     list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/${n}.atbl)
 endforeach()
+# The critters' and the rurade-z-azod's animation tables (packs/CJ01/critters.txt).
+foreach(n critter jelly bucketjelly buckotron)
+    add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/${n}.atbl
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
+        COMMAND animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/${n}.txt
+                ${QV27_DEMO_GEN_DIR}/${n}.atbl
+        DEPENDS animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/${n}.txt
+        COMMENT "Writing animation table ${n}.atbl")
+    list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/${n}.atbl)
+endforeach()

@@ -421,6 +421,16 @@ TEST_F(zNMEBuckotronTest, DamageEndsTheSpawningThenTheMachineBlowsUpAndTheChildr
     EXPECT_EQ(m.psyche->GIDOfActive(), NME_GOAL_BUCK_DEAD);
 }
 
+TEST_F(zNMEBuckotronTest, ResetMakesTheMachineOneThePlayersAttacksFind) {
+    machine m(0x900, 88, record(116, {0, 0, bitsOf(1.0f), 0, 0}));
+    m.Setup();
+    m.ent.collCheckMask = m.ent.collPenMask = 0;
+    m.Reset();
+    // Collision classes 0x18 (the player's among them) check and pass through it.
+    EXPECT_EQ(m.ent.collCheckMask, 0x18);
+    EXPECT_EQ(m.ent.collPenMask, 0x18);
+}
+
 TEST_F(zNMEBuckotronTest, AMachineWithoutAFreeSpawnerStandsAndCanBeBeaten) {
     for (int32_t i = 0; i < SM_DEPOT_SIZE; i++)
         ASSERT_NE(zMODSpawner_Take(), nullptr);
