@@ -11,6 +11,7 @@
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMEBuckotron.h"
 #include "game/enemy/zNMECritter.h"
+#include "game/enemy/zNMEShrapnel.h"
 #include "game/enemy/zNMESpawner.h"
 #include "game/entity/zEntPickup.h"
 #include "game/player/zRewardsMgr.h"
@@ -59,6 +60,7 @@ struct critLog {
     // The reward pickups shown when it began dying and the most shown in the two seconds after
     // its death.
     int rewardsAtDying = -1, rewardsAfterDead = 0;
+    bool shrapnelRow = false; // the bucket jelly's shrapnel row found its asset
     float bucketAlphaLeast = 2.0f;
     int birthFrame = -1, spawned = 0, machineDyingFrame = -1, machineDeadFrame = -1;
     bool machineVisibleAfterDead = false;
@@ -191,6 +193,7 @@ void watch(uint32_t f) {
     }
     if (bg == NME_GOAL_CRIT_DEAD && sLog.bucketDyingFrame >= 0 && sLog.bucketDeadFrame < 0)
         sLog.bucketDeadFrame = frame;
+    sLog.shrapnelRow |= zNMEShrapnelRetrieveShrapnel(NME_TYPE_BUCKETJELLY) != nullptr;
     if (sLog.bucketDeadFrame >= 0 && frame <= sLog.bucketDeadFrame + 120)
         sLog.rewardsAfterDead = std::max(sLog.rewardsAfterDead, shownRewards());
     const int32_t mg = goalOf(machine);
@@ -266,6 +269,7 @@ TEST(zMainDemoCritters, ACritterBitesTheJellyZapsAndTheMachineBirthsAndIsWrecked
     ASSERT_GT(sLog.bucketDeadFrame, sLog.bucketDyingFrame);
     EXPECT_GE(sLog.bucketAlphaLeast, 1.0f);
     EXPECT_GT(sLog.rewardsAfterDead, sLog.rewardsAtDying) << "no reward pickups";
+    EXPECT_TRUE(sLog.shrapnelRow) << "no \"shrap_bucketjelly_death\" in the scene";
     // Dead, it is ready again: the machine spawns it (its respawn mail unanswered, as the
     // critters have no spawning goal) and answers the birth with its animation and bubbles.
     ASSERT_GT(sLog.birthFrame, sLog.bucketDeadFrame) << "the machine never gave birth";
