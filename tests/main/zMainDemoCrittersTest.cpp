@@ -10,6 +10,7 @@
 #include "core/entity/xEnt.h"
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMEBuckotron.h"
+#include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMECritter.h"
 #include "game/enemy/zNMEShrapnel.h"
 #include "game/enemy/zNMESpawner.h"
@@ -64,6 +65,8 @@ struct critLog {
     float bucketAlphaLeast = 2.0f;
     int birthFrame = -1, spawned = 0, machineDyingFrame = -1, machineDeadFrame = -1;
     bool machineVisibleAfterDead = false;
+    bool blast = false;          // its buckoboom hazard seen in play
+    int32_t bucketGoalLast = 0;  // the bucket jelly's goal on the last frame
 };
 bool sArmed = false;
 critLog sLog;
@@ -206,6 +209,11 @@ void watch(uint32_t f) {
         sLog.machineDeadFrame = frame;
     if (sLog.machineDeadFrame >= 0 && xEntIsVisible(&machine->ent))
         sLog.machineVisibleAfterDead = true;
+    for (const zNMEHazard& h : GlobalData::hazards)
+        if ((h.flags & HAZ_FLAG_INUSE) != 0 && h.type == BUCK_HAZ_BUCKOBOOM &&
+            h.owner == &machine->ent.base)
+            sLog.blast = true;
+    sLog.bucketGoalLast = bg;
 
     sLog.lastHealth = health;
     if (std::getenv("QV27_CRIT_TRACE") != nullptr && frame % 5 == 0) {
@@ -274,10 +282,12 @@ TEST(zMainDemoCritters, ACritterBitesTheJellyZapsAndTheMachineBirthsAndIsWrecked
     // critters have no spawning goal) and answers the birth with its animation and bubbles.
     ASSERT_GT(sLog.birthFrame, sLog.bucketDeadFrame) << "the machine never gave birth";
     EXPECT_EQ(sLog.spawned, 1);
-    // The bash wrecks it: Dying for its "Defeat", then Dead and gone.
+    EXPECT_EQ(sLog.bucketGoalLast, NME_GOAL_CRIT_DEAD);
+    // The bash wrecks it: Dying for its "Defeat", then Dead and gone in its blast.
     ASSERT_GT(sLog.machineDyingFrame, sLog.birthFrame) << "the bash never reached the machine";
     ASSERT_GT(sLog.machineDeadFrame, sLog.machineDyingFrame);
     EXPECT_FALSE(sLog.machineVisibleAfterDead);
+    EXPECT_TRUE(sLog.blast) << "no buckoboom";
 
     row.expectGoldens(dir);
 }
