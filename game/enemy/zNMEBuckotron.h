@@ -77,6 +77,9 @@ class zNMEBuckotron : public zNMECommon {
     // The note to the spawner; nothing without one.
     void DuploNotice(int32_t note, void* data) override;
     virtual uint32_t DfltVulnFlags() { return 0xCFFFFFF7u; }
+    // Checked and passed through by collision classes 0x18: the player's attacks reach it.
+    uint8_t ColChkByFlags() const override { return 0x18; }
+    uint8_t ColPenByFlags() const override { return 0x18; }
 
     int32_t Buck_SysMail(NMESysEvent* event);
     // Takes the depot's first free spawner and fills it from the record (nothing when none

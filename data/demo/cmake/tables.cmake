@@ -2,10 +2,11 @@
 # $GEN/NAME.atbl (animtable) except jaw.txt, which becomes $GEN/jaw.jaw (jawdata); the face
 # model comes from rwmodel, its targets and sequence from face/ (morphseq). Each enemy kind
 # of the demo scenes has a table of its own (turrets: packs/TU01, friendly characters: packs/HG01,
-# slammer and fogger: packs/SF01).
+# slammer and fogger: packs/SF01, critters and the rurade-z-azod: packs/CJ01).
 set(tables_gen)
 foreach(n figure face vq car qel cb robot robotwalk blob spinner zapper quorvin flinger popper
-        turbarrel turturner turpopup turspiral essaly quib slammer fogger)
+        turbarrel turturner turpopup turspiral essaly quib slammer fogger critter jelly bucketjelly
+        buckotron)
     add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/${n}.atbl
         COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
         COMMAND animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/${n}.txt

@@ -11,6 +11,7 @@
 #include "core/str/xString.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zNMEBuckotron.h"
+#include "game/enemy/zNMECritter.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMESpawner.h"
 #include "game/entity/zMovePoint.h"
@@ -419,6 +420,46 @@ TEST_F(zNMEBuckotronTest, DamageEndsTheSpawningThenTheMachineBlowsUpAndTheChildr
     // More damage to the dead machine is taken and changes nothing.
     EXPECT_EQ(zNMEMsg_Deliver(&hit, &m), 1);
     EXPECT_EQ(m.psyche->GIDOfActive(), NME_GOAL_BUCK_DEAD);
+}
+
+// A bucket jelly the machine's link names is no child the spawner may bring into play while it
+// lives: only its death (the dead goal telling its owner it died and is available) queues it.
+// The respawn mail a spawn then sends it is taken by its dead goal: a critter has no spawning
+// goal, so it stays dead and hidden.
+TEST_F(zNMEBuckotronTest, ALinkedJellyIsQueuedOnlyOnceDeadAndStaysDeadWhenRespawned) {
+    onMat<zNMECritJelly> kid(0x601, NME_TYPE_BUCKETJELLY, record(104, {0}));
+    add(kid.ent.base);
+    machine m(0x900, 88, record(116, {0x601, 0, bitsOf(3.0f), 0, 4}));
+    m.Setup();
+    m.Reset();
+    kid.Reset();
+    ASSERT_NE(m.spawner, nullptr);
+    ASSERT_EQ(m.spawner->npcpool[0].npc, &kid);
+    for (int32_t f = 0; f < 30; f++)
+        m.Process(kDt);
+    EXPECT_EQ(m.spawner->npcpool[0].status, SM_NPC_GONE);
+    EXPECT_EQ(m.spawner->state, SM_STATE_START) << "nothing to queue";
+    NMEMsg kill = kid.selfMail(NME_MSG_DAMAGE, NME_DATA_DAMAGE);
+    kill.data.damage.kind = 6; // straight to its dead goal
+    EXPECT_EQ(zNMEMsg_Deliver(&kill, &kid), 1);
+    ASSERT_EQ(kid.psyche->GIDOfActive(), NME_GOAL_CRIT_DEAD);
+    EXPECT_EQ(m.spawner->npcpool[0].status, SM_NPC_AVAILABLE);
+    m.Process(kDt);
+    EXPECT_EQ(m.spawner->state, SM_STATE_SPAWNING) << "a wave begins with the jelly queued";
+    EXPECT_EQ(m.spawner->npcpool[0].status, SM_NPC_READY);
+    kid.Respawn(nullptr, nullptr, nullptr);
+    EXPECT_EQ(kid.psyche->GIDOfActive(), NME_GOAL_CRIT_DEAD);
+    EXPECT_FALSE(xEntIsVisible(&kid.ent));
+}
+
+TEST_F(zNMEBuckotronTest, ResetMakesTheMachineOneThePlayersAttacksFind) {
+    machine m(0x900, 88, record(116, {0, 0, bitsOf(1.0f), 0, 0}));
+    m.Setup();
+    m.ent.collCheckMask = m.ent.collPenMask = 0;
+    m.Reset();
+    // Collision classes 0x18 (the player's among them) check and pass through it.
+    EXPECT_EQ(m.ent.collCheckMask, 0x18);
+    EXPECT_EQ(m.ent.collPenMask, 0x18);
 }
 
 TEST_F(zNMEBuckotronTest, AMachineWithoutAFreeSpawnerStandsAndCanBeBeaten) {

@@ -1,0 +1,293 @@
+// The critters' yard played with data/demo/CRITTERS.PAD (CRITTERS.INI boots CJ01): the first
+// character walks into a critter on its loop, which bites him (he is knocked back) and is
+// sent flying by his bubble spin; the jelly beside the way crackles with danger bolts as he
+// comes near, zaps him with its bolts and the stinger when he touches it and is beaten by
+// his spin; then his spin bursts a bucket jelly of the rurade-z-azod (its reward and points),
+// the machine answers the child's return to its queue with a birth, and his bubble bash
+// wrecks it: its spiral of bubbles, then its blast. Read frame by frame from the enemies'
+// brains; the row's golden pictures (tests/golden/critters_*.png) are renewed on purpose with
+// QV27_RENEW_GOLDEN=1 running this test alone.
+#include "core/entity/xEnt.h"
+#include "game/enemy/zMODSupport.h"
+#include "game/enemy/zNMEBuckotron.h"
+#include "game/enemy/zNMEHazard.h"
+#include "game/enemy/zNMECritter.h"
+#include "game/enemy/zNMEShrapnel.h"
+#include "game/enemy/zNMESpawner.h"
+#include "game/entity/zEntPickup.h"
+#include "game/player/zRewardsMgr.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "testDemoTable.h"
+#include "testGolden.h"
+#include "zMainDemoWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace qv27test;
+
+namespace {
+
+struct critLog {
+    int frames = 0;
+    int healthStart = -1, healthLeast = -1;
+    // The bite: the first frame a critter attacks, the player's distance from it then and
+    // the most it grew over the next half second, his health before and after.
+    int biteFrame = -1, biter = -1;
+    float biteDist = 0.0f, biteDistMost = 0.0f;
+    int healthBeforeBite = -1, healthAfterBite = -1, lastHealth = -1;
+    // The first critter his spin reaches (the biter or the other, wandering into the way):
+    // its first dying frame and the first after, the flight's start and end and the player's
+    // position at its start.
+    int flier = -1, dyingFrom = -1, dyingTo = -1;
+    xVec3 flightStart = {}, flightEnd = {}, playerAtHit = {};
+    float alphaLeast = 2.0f;
+    // The jelly: danger bolts made (its timer reloaded), the attack's first frame, its bolts
+    // and the stinger, the player's health then, its death.
+    int dangerBolts = 0, dangerBoltsBeforeAttack = 0;
+    float lastDangerTimer = -1.0f;
+    int jellyAttackFrame = -1, jellyZapBolts = 0, healthBeforeZap = -1, healthAfterZap = -1;
+    bool stinger = false;
+    int jellyDyingFrame = -1, jellyDeadFrame = -1;
+    bool jellyAliveWhileDying = false;
+    // The bucket jelly's death and the points it gave; the machine's birth and wreck.
+    int bucketDyingFrame = -1, bucketDeadFrame = -1;
+    // The reward pickups shown when it began dying and the most shown in the two seconds after
+    // its death.
+    int rewardsAtDying = -1, rewardsAfterDead = 0;
+    bool shrapnelRow = false; // the bucket jelly's shrapnel row found its asset
+    float bucketAlphaLeast = 2.0f;
+    int birthFrame = -1, spawned = 0, machineDyingFrame = -1, machineDeadFrame = -1;
+    bool machineVisibleAfterDead = false;
+    bool blast = false;          // its buckoboom hazard seen in play
+    int32_t bucketGoalLast = 0;  // the bucket jelly's goal on the last frame
+};
+bool sArmed = false;
+critLog sLog;
+
+template <typename T> T* enemy(const char* name) {
+    xBase* b = zSceneFindObject(xStrHash(name));
+    if (b == nullptr || b->kind != &zNMECommonKind)
+        return nullptr;
+    return dynamic_cast<T*>(zNMECommonFromEnt(xEntFromBase(b)));
+}
+
+int32_t goalOf(zNMECommon* e) {
+    return e != nullptr && e->psyche != nullptr ? e->psyche->GIDOfActive() : 0;
+}
+
+float modelAlpha(const zNMECommon* e) {
+    return e->ent.model != nullptr ? e->ent.model->Alpha : 1.0f;
+}
+
+// The rewards manager's pickups now shown.
+int shownRewards() {
+    const zRewardsMgr* mgr = globals.player.rewardsMgr;
+    if (mgr == nullptr)
+        return 0;
+    int n = 0;
+    for (const auto& group : mgr->pickups)
+        for (xBase* b : group)
+            if (b != nullptr && b->kind == &zEntPickupKind)
+                n += xEntIsVisible(&reinterpret_cast<zEntPickup*>(b)->ent.ent) ? 1 : 0;
+    return n;
+}
+
+float flatDist(const xVec3& a, const xVec3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+void watch(uint32_t f) {
+    const int frame = static_cast<int>(f);
+    const zScene* sc = globals.sceneCur;
+    const xEnt* player = globals.player.ent;
+    if (!sArmed || sc == nullptr || sc->sceneID != xFourCC('C', 'J', '0', '1') ||
+        player == nullptr || hostIsPoisoned(player) || player->model == nullptr)
+        return;
+    zNMECritBasic* critters[2] = {enemy<zNMECritBasic>("CJ01 CRITTER A"),
+                                  enemy<zNMECritBasic>("CJ01 CRITTER B")};
+    zNMECritJelly* jelly = enemy<zNMECritJelly>("CJ01 JELLY");
+    zNMECritJelly* bucket = enemy<zNMECritJelly>("CJ01 BUCKET JELLY R");
+    zNMEBuckotron* machine = enemy<zNMEBuckotron>("CJ01 MACHINE");
+    if (critters[0] == nullptr || critters[1] == nullptr || jelly == nullptr ||
+        bucket == nullptr || machine == nullptr || machine->spawner == nullptr)
+        return;
+    sLog.frames++;
+    const xVec3& pp = player->model->Mat->pos;
+    const int health = globals.player.tamblorData.Health;
+    if (sLog.healthStart < 0)
+        sLog.healthStart = sLog.healthLeast = health;
+    sLog.healthLeast = std::min(sLog.healthLeast, health);
+
+    // The bite and the biter's flight.
+    for (int i = 0; i < 2 && sLog.biteFrame < 0; i++)
+        if (goalOf(critters[i]) == NME_GOAL_CRIT_ATTACK) {
+            sLog.biteFrame = frame;
+            sLog.biter = i;
+            sLog.biteDist = sLog.biteDistMost = flatDist(pp, critters[i]->Pos());
+            sLog.healthBeforeBite = sLog.lastHealth;
+            sLog.healthAfterBite = health;
+        }
+    if (sLog.biter >= 0 && frame <= sLog.biteFrame + 30) {
+        sLog.biteDistMost = std::max(sLog.biteDistMost, flatDist(pp, critters[sLog.biter]->Pos()));
+        sLog.healthAfterBite = std::min(sLog.healthAfterBite, health);
+    }
+    for (int i = 0; i < 2 && sLog.flier < 0; i++)
+        if (goalOf(critters[i]) == NME_GOAL_CRIT_DYING)
+            sLog.flier = i;
+    if (sLog.flier >= 0) {
+        zNMECritBasic* c = critters[sLog.flier];
+        if (goalOf(c) == NME_GOAL_CRIT_DYING) {
+            if (sLog.dyingFrom < 0) {
+                sLog.dyingFrom = frame;
+                sLog.flightStart = c->Pos();
+                sLog.playerAtHit = pp;
+            }
+            sLog.flightEnd = c->Pos();
+            sLog.alphaLeast = std::min(sLog.alphaLeast, modelAlpha(c));
+        } else if (sLog.dyingFrom >= 0 && sLog.dyingTo < 0) {
+            sLog.dyingTo = frame;
+        }
+    }
+
+    // The jelly.
+    if (jelly->tmr_danger > sLog.lastDangerTimer + 0.1f) {
+        sLog.dangerBolts++;
+        if (sLog.jellyAttackFrame < 0)
+            sLog.dangerBoltsBeforeAttack++;
+    }
+    sLog.lastDangerTimer = jelly->tmr_danger;
+    const int32_t jg = goalOf(jelly);
+    if (jg == NME_GOAL_JELLY_ATTACK && sLog.jellyAttackFrame < 0) {
+        sLog.jellyAttackFrame = frame;
+        sLog.healthBeforeZap = sLog.lastHealth;
+        sLog.healthAfterZap = health;
+        if (auto* a = dynamic_cast<zNMEGoalJellyAttack*>(jelly->psyche->GetCurGoal()))
+            sLog.jellyZapBolts = (a->zap[0] != nullptr) + (a->zap[1] != nullptr) +
+                                 (a->zap[2] != nullptr);
+    }
+    if (sLog.jellyAttackFrame >= 0 && frame <= sLog.jellyAttackFrame + 30)
+        sLog.healthAfterZap = std::min(sLog.healthAfterZap, health);
+    if (jg == NME_GOAL_JELLY_ATTACK && g_mod_supple != nullptr &&
+        (g_mod_supple->flg_supple & NME_SUPPLE_STINGERS) != 0)
+        sLog.stinger = true;
+    if (jg == NME_GOAL_JELLY_DYING) {
+        if (sLog.jellyDyingFrame < 0)
+            sLog.jellyDyingFrame = frame;
+        sLog.jellyAliveWhileDying |= jelly->IsAlive() != 0;
+    }
+    if (jg == NME_GOAL_CRIT_DEAD && sLog.jellyDeadFrame < 0)
+        sLog.jellyDeadFrame = frame;
+
+    // The bucket jelly and the machine.
+    const int32_t bg = goalOf(bucket);
+    if (bg == NME_GOAL_JELLY_DYING) {
+        if (sLog.bucketDyingFrame < 0) {
+            sLog.bucketDyingFrame = frame;
+            sLog.rewardsAtDying = shownRewards();
+        }
+        sLog.bucketAlphaLeast = std::min(sLog.bucketAlphaLeast, modelAlpha(bucket));
+    }
+    if (bg == NME_GOAL_CRIT_DEAD && sLog.bucketDyingFrame >= 0 && sLog.bucketDeadFrame < 0)
+        sLog.bucketDeadFrame = frame;
+    sLog.shrapnelRow |= zNMEShrapnelRetrieveShrapnel(NME_TYPE_BUCKETJELLY) != nullptr;
+    if (sLog.bucketDeadFrame >= 0 && frame <= sLog.bucketDeadFrame + 120)
+        sLog.rewardsAfterDead = std::max(sLog.rewardsAfterDead, shownRewards());
+    const int32_t mg = goalOf(machine);
+    if (mg == NME_GOAL_BUCK_BIRTHING && sLog.birthFrame < 0)
+        sLog.birthFrame = frame;
+    sLog.spawned = machine->spawner->cnt_spawned;
+    if (mg == NME_GOAL_BUCK_DYING && sLog.machineDyingFrame < 0)
+        sLog.machineDyingFrame = frame;
+    if (mg == NME_GOAL_BUCK_DEAD && sLog.machineDeadFrame < 0)
+        sLog.machineDeadFrame = frame;
+    if (sLog.machineDeadFrame >= 0 && xEntIsVisible(&machine->ent))
+        sLog.machineVisibleAfterDead = true;
+    for (const zNMEHazard& h : GlobalData::hazards)
+        if ((h.flags & HAZ_FLAG_INUSE) != 0 && h.type == BUCK_HAZ_BUCKOBOOM &&
+            h.owner == &machine->ent.base)
+            sLog.blast = true;
+    sLog.bucketGoalLast = bg;
+
+    sLog.lastHealth = health;
+    if (std::getenv("QV27_CRIT_TRACE") != nullptr && frame % 5 == 0) {
+        const xVec3 a = critters[0]->Pos(), b = critters[1]->Pos();
+        std::fprintf(stderr,
+                     "frame %d player %.2f %.2f %.2f hp %d pts %u | A %.2f %.2f %x | B %.2f %.2f "
+                     "%x | jelly %x t %.2f | bucket %x | machine %x spawned %d state %d | %s bound "
+                     "%.2f %.2f %.2f r %.2f\n",
+                     frame, pp.x, pp.y, pp.z, health, globals.player.shinyPoints, a.x, a.z,
+                     goalOf(critters[0]) & 0xFF, b.x, b.z, goalOf(critters[1]) & 0xFF, jg & 0xFF,
+                     jelly->tmr_danger, bg & 0xFF, mg & 0xFF, machine->spawner->cnt_spawned,
+                     machine->spawner->state, demoStateName(player),
+                     jelly->ent.bound.sph.center.x, jelly->ent.bound.sph.center.y,
+                     jelly->ent.bound.sph.center.z, jelly->ent.bound.sph.r);
+    }
+}
+
+} // namespace
+
+TEST(zMainDemoCritters, ACritterBitesTheJellyZapsAndTheMachineBirthsAndIsWrecked) {
+    const std::string dir = scratchDir("critters_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("critters", row));
+    sLog = {};
+    zMainRunWatch();
+    hostAddFrameObserver(watch);
+    sArmed = true;
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+
+    ASSERT_GT(sLog.frames, row.frames - 100) << "CJ01 never played";
+
+    // The bite: the critter he walks into attacks, he loses a unit and is knocked back.
+    ASSERT_GE(sLog.biteFrame, 0) << "no critter bit him";
+    EXPECT_EQ(sLog.healthAfterBite, sLog.healthBeforeBite - 1);
+    EXPECT_GT(sLog.biteDistMost, sLog.biteDist + 0.5f) << "he was not knocked back";
+    // His spin sends a critter flying: away from him, 4 units at most, in one second, fading out.
+    ASSERT_GT(sLog.dyingFrom, sLog.biteFrame) << "the spin never reached the critter";
+    ASSERT_GT(sLog.dyingTo, sLog.dyingFrom);
+    EXPECT_NEAR(sLog.dyingTo - sLog.dyingFrom, 61, 3);
+    const float flight = flatDist(sLog.flightEnd, sLog.flightStart);
+    EXPECT_GT(flight, 1.0f);
+    EXPECT_LE(flight, 4.01f);
+    EXPECT_GT(flatDist(sLog.flightEnd, sLog.playerAtHit),
+              flatDist(sLog.flightStart, sLog.playerAtHit) + 0.9f * flight);
+    EXPECT_LT(sLog.alphaLeast, 0.1f);
+
+    // The jelly crackles as he nears, zaps him when he touches it and is beaten.
+    EXPECT_GT(sLog.dangerBoltsBeforeAttack, 8) << "no danger bolts";
+    ASSERT_GT(sLog.jellyAttackFrame, sLog.dyingFrom) << "the jelly never zapped him";
+    EXPECT_EQ(sLog.jellyZapBolts, 3);
+    EXPECT_TRUE(sLog.stinger);
+    EXPECT_EQ(sLog.healthAfterZap, sLog.healthBeforeZap - 1);
+    ASSERT_GT(sLog.jellyDyingFrame, sLog.jellyAttackFrame) << "the jelly was never beaten";
+    EXPECT_FALSE(sLog.jellyAliveWhileDying);
+    EXPECT_NEAR(sLog.jellyDeadFrame - sLog.jellyDyingFrame, 61, 3);
+    EXPECT_GE(sLog.healthLeast, 1) << "the critters killed him";
+
+    // The bucket jelly bursts without fading and leaves its reward's pickups.
+    ASSERT_GT(sLog.bucketDyingFrame, sLog.jellyDyingFrame) << "the bucket jelly was never beaten";
+    ASSERT_GT(sLog.bucketDeadFrame, sLog.bucketDyingFrame);
+    EXPECT_GE(sLog.bucketAlphaLeast, 1.0f);
+    EXPECT_GT(sLog.rewardsAfterDead, sLog.rewardsAtDying) << "no reward pickups";
+    EXPECT_TRUE(sLog.shrapnelRow) << "no \"shrap_bucketjelly_death\" in the scene";
+    // Dead, it is ready again: the machine spawns it (its respawn mail unanswered, as the
+    // critters have no spawning goal) and answers the birth with its animation and bubbles.
+    ASSERT_GT(sLog.birthFrame, sLog.bucketDeadFrame) << "the machine never gave birth";
+    EXPECT_EQ(sLog.spawned, 1);
+    EXPECT_EQ(sLog.bucketGoalLast, NME_GOAL_CRIT_DEAD);
+    // The bash wrecks it: Dying for its "Defeat", then Dead and gone in its blast.
+    ASSERT_GT(sLog.machineDyingFrame, sLog.birthFrame) << "the bash never reached the machine";
+    ASSERT_GT(sLog.machineDeadFrame, sLog.machineDyingFrame);
+    EXPECT_FALSE(sLog.machineVisibleAfterDead);
+    EXPECT_TRUE(sLog.blast) << "no buckoboom";
+
+    row.expectGoldens(dir);
+}
