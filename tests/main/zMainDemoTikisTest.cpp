@@ -1,8 +1,9 @@
 // The tikis' corner played with data/demo/TIKIS.PAD (TIKIS.INI boots TK01; BB04.INI boots the
 // same corner as scene BB04): the first character's bubble spin breaks the bottom of the
 // stack of three wood tikis ahead, whose other two fall and land on the floor (in BB04 they
-// break on landing) and leaves the stone tiki beside it whole; beside the thunder tiki its
-// fuse lights and blows; the quiet tiki shrinks away as he comes near. The row's pictures
+// break on landing) and leaves the stone tiki beside it, on a pressure plate, whole; beside
+// the thunder tiki its fuse lights and blows; the quiet tiki shrinks away as he comes near;
+// his cruise bubble breaks the stone tiki, and the plate it held down rises. The row's pictures
 // that name a golden file are compared pixel for pixel (renewed on purpose with
 // QV27_RENEW_GOLDEN=1 running this test alone).
 #include "core/entity/xEnt.h"
@@ -10,6 +11,8 @@
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMETiki.h"
+#include "game/entity/zEntButton.h"
+#include "game/player/zEntCruiseBubble.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,6 +43,14 @@ struct tikiLog {
     int quietHidden = -1;  // the frame the quiet one vanished
     float quietSmallest = 1.0f;
     int stoneDead = -1;
+    // At the spin: how far the stone tiki's and the stack bottom's boxes lay from the player.
+    float spinToStone = -1.0f, spinToBottom = -1.0f;
+    int plateDownFrom = -1;   // the first frame the plate was down
+    int plateDownFrames = 0;  // frames it was down while the stone tiki lived
+    int plateUpAgain = -1;    // the first frame it was up again after the stone tiki died
+    float plateLowest = 1e9f, plateAtEnd = 0; // its model's height
+    int bubbleFlying = -1;    // the first frame the cruise bubble flew
+    int bubbleBlast = -1;     // the first frame of its blast
     int loveyRode = 0; // frames the rider rested on the lovey
 };
 
@@ -110,6 +122,57 @@ void watch(uint32_t frame) {
     if (sLog.stoneDead < 0 && (stone->tikiFlags & TIKI_DEATH_FIELD) != 0)
         sLog.stoneDead = int(frame);
     sLog.loveyRode += rider->numParents == 1 && rider->parents[0] == lovey;
+
+    // The spin at frame 300: the distance from the player to the nearest point of each box,
+    // across the floor.
+    if (frame == 300 && globals.player.ent != nullptr && globals.player.ent->model != nullptr) {
+        const xVec3 p = globals.player.ent->model->Mat->pos;
+        auto dist = [&p](const zNMETiki* t) {
+            const xBox& b = t->ent.bound.box.box;
+            const float dx = std::max({b.lower.x - p.x, 0.0f, p.x - b.upper.x});
+            const float dz = std::max({b.lower.z - p.z, 0.0f, p.z - b.upper.z});
+            return std::sqrt(dx * dx + dz * dz);
+        };
+        sLog.spinToStone = dist(stone);
+        sLog.spinToBottom = dist(stack[0]);
+    }
+    if (const xEnt* e = demoEntity("TK01 BUTTON", &zEntButtonKind)) {
+        const _zEntButton* plate = reinterpret_cast<const _zEntButton*>(e);
+        const bool down = plate->state == ZBUTTON_STATE_DOWN;
+        if (down && sLog.plateDownFrom < 0)
+            sLog.plateDownFrom = int(frame);
+        if (down && sLog.stoneDead < 0)
+            sLog.plateDownFrames++;
+        if (sLog.stoneDead >= 0 && sLog.plateUpAgain < 0 && plate->state == ZBUTTON_STATE_UP)
+            sLog.plateUpAgain = int(frame);
+        if (e->model != nullptr && e->model->Mat != nullptr) {
+            sLog.plateLowest = std::min(sLog.plateLowest, e->model->Mat->pos.y);
+            sLog.plateAtEnd = e->model->Mat->pos.y;
+        }
+    }
+    int32_t missile = -1; // the missile thread's state
+    {
+        using namespace cruise_bubble;
+        const CruiseBubble::state_type* m = CruiseBubble::shared.threads[THREAD_MISSLE];
+        missile = m != nullptr ? m->type : -1;
+        if (sLog.bubbleFlying < 0 && missile == STATE_MISSLE_FLY)
+            sLog.bubbleFlying = int(frame);
+        if (sLog.bubbleBlast < 0 && missile == STATE_MISSLE_EXPLODE)
+            sLog.bubbleBlast = int(frame);
+    }
+    if (std::getenv("QV27_TIKIS_TRACE") != nullptr && frame % 10 == 0) {
+        const xEnt* e = demoEntity("TK01 BUTTON", &zEntButtonKind);
+        const xEnt* pl = globals.player.ent;
+        const xVec3 at = pl != nullptr && pl->model != nullptr ? pl->model->Mat->at : xVec3{};
+        const xVec3* bubble = cruise_bubble::location();
+        std::fprintf(stderr,
+                     "frame %u plate %d %.3f stone %.2f facing %.2f %.2f bubble %d %.2f %.2f %.2f\n",
+                     frame, e != nullptr ? int(reinterpret_cast<const _zEntButton*>(e)->state) : -1,
+                     e != nullptr && e->model != nullptr ? e->model->Mat->pos.y : 0.0f,
+                     stone->ent.bound.box.box.lower.y, at.x, at.z, missile,
+                     bubble != nullptr ? bubble->x : 0.0f, bubble != nullptr ? bubble->y : 0.0f,
+                     bubble != nullptr ? bubble->z : 0.0f);
+    }
 }
 
 tikiLog play(uint32_t scene, const std::string& dir, const demoRow& row) {
@@ -142,7 +205,13 @@ TEST(zMainDemoTikis, TheStackFallsTheFuseBlowsAndTheQuietOneShrinksAway) {
     EXPECT_EQ(log.stackBroken[2], -1);
     EXPECT_NEAR(log.topAtEnd, 0.0f, 0.01f) << "the top one never landed on the floor";
     EXPECT_GT(log.topOnMiddle, 20) << "the top one did not ride down on the middle one";
-    EXPECT_EQ(log.stoneDead, -1) << "melee broke the stone tiki";
+    // The spin reaches the stone tiki (its box is no farther than the broken bottom's) and
+    // leaves it whole; it holds the plate down from the start.
+    EXPECT_GE(log.spinToStone, 0.0f);
+    EXPECT_LE(log.spinToStone, log.spinToBottom) << "the spin never reached the stone tiki";
+    EXPECT_GT(log.stoneDead, 900) << "melee broke the stone tiki";
+    EXPECT_LT(log.plateDownFrom, 60) << "the stone tiki did not press the plate";
+    EXPECT_GT(log.plateDownFrames, 850) << "the plate rose under the stone tiki";
     // Beside the thunder tiki its fuse lights, burns three seconds and blows.
     ASSERT_GE(log.thunderLit, 0) << "the fuse never lit";
     ASSERT_GE(log.thunderBlown, 0) << "the thunder tiki never blew";
@@ -153,6 +222,16 @@ TEST(zMainDemoTikis, TheStackFallsTheFuseBlowsAndTheQuietOneShrinksAway) {
     EXPECT_LT(log.quietSmallest, 0.01f);
     // The rider rides the lovey the whole run.
     EXPECT_GT(log.loveyRode, 800);
+    // The cruise bubble, burst over the stone tiki, breaks it; the plate rises (its model
+    // back at its placed height, 0.2) within a second.
+    ASSERT_GE(log.bubbleFlying, 900) << "the cruise bubble never flew";
+    ASSERT_GE(log.bubbleBlast, log.bubbleFlying) << "the cruise bubble never burst";
+    ASSERT_GE(log.stoneDead, log.bubbleBlast) << "the stone tiki broke before the blast";
+    EXPECT_LE(log.stoneDead, log.bubbleBlast + 10) << "the blast did not break the stone tiki";
+    EXPECT_NEAR(log.plateLowest, 0.2f - 0.1f, 0.01f) << "the plate never went down";
+    ASSERT_GT(log.plateUpAgain, log.stoneDead) << "the plate never rose";
+    EXPECT_LT(log.plateUpAgain, log.stoneDead + 60);
+    EXPECT_NEAR(log.plateAtEnd, 0.2f, 0.01f) << "the player standing on it pressed the plate";
     row.expectGoldens(dir);
 }
 
