@@ -12,6 +12,7 @@
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
 #include "game/enemy/zNMETurret.h"
+#include "game/boss/zNMEKorvish.h"
 #include "game/npc/zNPC.h"
 
 #include <cstdio>
@@ -42,10 +43,8 @@ using zNMEFlinger = zNMEStandIn; // hook: until the robot kinds
 using zNMEPopper = zNMEStandIn; // hook: until the robot kinds
 using zNMEBuckotron = zNMECommon;  // hook: until the bucket robots
 using zNMEFrogfish = zNMECommon;   // hook: until the bosses
-using zNMEKorvish = zNMECommon;    // hook: until the bosses
 using zNMEKorToo = zNMECommon;     // hook: until the bosses
 using zNMEZorvath = zNMECommon;    // hook: until the bosses
-using zNMEVQBat = zNMECommon;      // hook: until the bats
 using zNMETongueSpin = zNMECommon; // hook: until the tongue spinners
 using zNMEEssaly = zNMECommon;     // hook: until the friendly characters
 
