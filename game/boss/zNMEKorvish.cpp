@@ -194,6 +194,10 @@ void zNMEKorvish::CreateConfig(const char*) {
 
 void zNMEKorvish::Init(xEntAsset* asset) {
     zNMECommon::Init(asset);
+    InitFight();
+}
+
+void zNMEKorvish::InitFight() {
     CreateConfig(nullptr);
     const float* c = Korvish::Camera::cfg_bossCam;
     float* dst = &bossCam.rest_distance;

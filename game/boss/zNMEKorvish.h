@@ -102,6 +102,8 @@ class zNMEKorvish : public zNMECommon {
     // The common init; the boss camera made and handed to the cruise bubble as its launch
     // camera; the leap trail; the voice lines.
     void Init(xEntAsset* asset) override;
+    // Init's own part: configuration, camera, trail, voice lines.
+    void InitFight();
     // Shrapnel, the bat ("VQ_NPC_01", a bat or none), stages 0 then 1, Normal, the bar.
     void Setup() override;
     // The evade group (record word at 100), the first evade point, the fight from the top:
