@@ -11,9 +11,11 @@
 #include "core/util/xAssetView.h"
 #include "core/str/xString.h"
 #include "game/camera/zCamera.h"
+#include "game/enemy/goals/zNMEGoalLoopAnim.h"
 #include "game/enemy/zMODEnemy.h"
 #include "game/enemy/zNMEHazBasic.h"
 #include "game/enemy/zNMEHazard.h"
+#include "game/enemy/zNMEParFX.h"
 #include "game/enemy/zNMESupport.h"
 #include "game/entity/zMovePoint.h"
 #include "game/event/zEvent.h"
@@ -195,6 +197,8 @@ void zNMEKorvish::CreateConfig(const char*) {
 void zNMEKorvish::Init(xEntAsset* asset) {
     zNMECommon::Init(asset);
     InitFight();
+    // The gas spray (enemy particle kind 9).
+    zNMEParFX_PartyInvite(NPAR_TYP_POPGAS, nullptr, 0);
 }
 
 void zNMEKorvish::InitFight() {
@@ -364,15 +368,8 @@ const xVec3* zNMEKorvish::Pos() const {
 }
 
 void zNMEKorvish::NewTime(float dt) {
-    if (bat == nullptr)
-        return;
-    xEnt* e = &bat->ent;
-    xScene* sc = g_xSceneCur;
-    xEntBeginUpdate(e, sc, dt);
-    bat->flg_request |= NME_REQ_IN_PROCESS;
-    bat->Process(dt);
-    bat->flg_request &= static_cast<uint8_t>(~NME_REQ_IN_PROCESS);
-    xEntEndUpdate(e, sc, dt);
+    if (bat != nullptr)
+        NME_entwrap_update(&bat->ent, g_xSceneCur, dt);
 }
 
 void zNMEKorvish::RenderHud() {
@@ -430,9 +427,11 @@ uint32_t zNMEKorvish::AnimPick(int32_t gid, en_npcgspot spot, xGoal*) {
 }
 
 uint32_t zNMEKorvish::AnimStartBoth(int32_t gid, int32_t spot) {
-    const uint32_t a = AnimStart(AnimPick(gid, en_npcgspot(spot), nullptr), 0);
+    // Forced: an attack that picks the state the last one played (and left at its end) plays
+    // it again rather than ending at once without its throw.
+    const uint32_t a = AnimStart(AnimPick(gid, en_npcgspot(spot), nullptr), 1);
     if (bat != nullptr)
-        bat->AnimStart(bat->AnimPick(gid, en_npcgspot(spot), nullptr), 0);
+        bat->AnimStart(bat->AnimPick(gid, en_npcgspot(spot), nullptr), 1);
     return a;
 }
 
@@ -954,12 +953,7 @@ int32_t zNMEGoalKorEvade::Exit(float, void*) {
     ribbon = nullptr;
     if (kor == nullptr)
         return 0;
-    kor->colChk = kor->ColChkFlags();
-    kor->colPen = kor->ColPenFlags();
-    kor->ent.collCheckMask = kor->ColChkByFlags();
-    kor->ent.collPenMask = kor->ColPenByFlags();
-    kor->ent.physFlags = kor->PhysicsFlags();
-    kor->collisionMark = -1;
+    NMEGoal_RestoreCollision(kor);
     kor->evadeTimer = kor->stageCfg->evadeCooldown;
     kor->attacksLeft = kor->stageCfg->attacksBeforeEvade;
     kor->leapBlur.set_lifetime(0.0f, 0.5f);
@@ -1033,11 +1027,7 @@ int32_t zNMEGoalKorDead::Exit(float dt, void* data) {
     if (kor != nullptr && kor->bat != nullptr && kor->bat->psyche != nullptr)
         kor->bat->psyche->GoalSet(NME_GOAL_VQBAT_IDLE, 0);
     zNMEGoalDead::Exit(dt, data);
-    if (kor != nullptr) {
+    if (kor != nullptr)
         kor->ent.base.baseFlags |= XBASE_ENABLED;
-        kor->colChk = kor->ColChkFlags();
-        kor->colPen = kor->ColPenFlags();
-        kor->collisionMark = -1;
-    }
     return 0;
 }
