@@ -18,6 +18,8 @@
 #include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMESupport.h"
 #include "game/entity/zMovePoint.h"
+#include "game/npc/zNPCMgr.h"
+#include "core/mem/xOrdArray.h"
 #include "game/player/zEntCruiseBubble.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGlobals.h"
@@ -931,6 +933,40 @@ TEST_F(zNMEKorvishTest, RecordWordsAreReadOnlyWithinTheRecord) {
     k.dynAsset = nullptr;
     k.dynAssetSize = 500;
     EXPECT_EQ(k.RecordWord(100), 0u);
+}
+
+TEST_F(zNMEKorvishTest, TheBatAndTheBossAreTakenByNameOnlyWhenOfTheirKinds) {
+    struct row {
+        const char* what;
+        int32_t bossType, batType;
+        bool batTaken, bossTaken;
+    };
+    const row rows[] = {
+        {"both of their kinds", NPC_TYPE_KORVISH, NPC_TYPE_VQBAT, true, true},
+        {"\"VQ_NPC_01\" a turret", NPC_TYPE_KORVISH, 57, false, true},
+        {"\"KORVISH_ENEMY_01\" of the second fight", 97, NPC_TYPE_VQBAT, false, false},
+    };
+    zNPCMgr_PowerOn();
+    zNPCMgr_Startup();
+    zNPCMgr_scenePrepare(2);
+    st_XORDEREDARRAY& list = zNPCMgrSelf()->npclist;
+    for (const row& r : rows) {
+        boss k(r.bossType);
+        batRig b(r.batType);
+        k.ent.base.id = H("KORVISH_ENEMY_01");
+        b.ent.base.id = H("VQ_NPC_01");
+        list.cnt = 0;
+        XOrdAppend(&list, static_cast<zNPC::base*>(&k));
+        XOrdAppend(&list, static_cast<zNPC::base*>(&b));
+        zNPCMgr_SortList();
+        k.Setup();
+        b.Setup();
+        EXPECT_EQ(k.bat, r.batTaken ? static_cast<zNMEVQBat*>(&b) : nullptr) << r.what;
+        EXPECT_EQ(b.boss, r.bossTaken ? static_cast<zNMEKorvish*>(&k) : nullptr) << r.what;
+        list.cnt = 0;
+    }
+    XOrdDone(&list, 0);
+    zNPCMgr_Shutdown();
 }
 
 TEST_F(zNMEKorvishTest, TheAnimationTableHasThirtyStatesLoopingOrOnce) {
