@@ -28,6 +28,7 @@
 #include "game/zGlobals.h"
 
 #include <cmath>
+#include <initializer_list>
 
 // ---- tuning -------------------------------------------------------------------------------
 
@@ -73,7 +74,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kRecFirstFollow = 96;
 constexpr uint32_t kRecEvadeGroup = 100;
-constexpr uint32_t kEventDeath = 36;
 constexpr float kLeapTime = 1.25f;
 
 // Indexes into g_strz_kornanim.
@@ -910,7 +910,8 @@ int32_t zNMEGoalKorEvade::Process(en_trantype* kind, float dt, void* data) {
     zNMEKorvish* kor = korOf(this);
     if (kor == nullptr)
         return zNMEGoalCommon::Process(kind, dt, data);
-    if (noTarget)
+    // No point to leap to (none found, or taken away since): over as after a landing.
+    if (noTarget || (parabola == nullptr && kor->evadePoint == nullptr))
         return role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
     const bool animDone = UpdateAnim(kor, dt);
     bool inFlight = leapPhase != 0;

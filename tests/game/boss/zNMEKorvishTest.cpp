@@ -25,6 +25,7 @@
 #include "game/zGlobals.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstring>
 #include <limits>
