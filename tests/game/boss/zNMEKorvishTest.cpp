@@ -615,6 +615,39 @@ TEST_F(zNMEKorvishTest, TheFightLeapsFirstThenAttacksEveryIntervalWithOneBombEac
     EXPECT_EQ(leaps, 1);
 }
 
+TEST_F(zNMEKorvishTest, AttacksComeEveryIntervalOfTheStageWhileBattleIsOnTop) {
+    struct row {
+        int32_t stage;
+        float interval;
+    };
+    const row rows[] = {{2, 3.0f}, {3, 2.0f}, {4, 1.5f}};
+    for (const row& r : rows) {
+        boss k(NPC_TYPE_KORVISH);
+        ready(k);
+        movePlayer({0, 0, 40});
+        frameOf(k);
+        k.SetStage(r.stage);
+        // No evade comes due while this runs.
+        k.attacksLeft = 100;
+        k.evadeTimer = 1000.0f;
+        k.psyche->GoalSet(NME_GOAL_KOR_BATTLE, 0);
+        std::vector<float> starts;
+        int32_t was = 0;
+        float t = 0.0f;
+        while (t < 12.0f && starts.size() < 3) {
+            frameOf(k);
+            t += kDt;
+            if (k.active() == NME_GOAL_KOR_ATTACK && was != NME_GOAL_KOR_ATTACK)
+                starts.push_back(t);
+            was = k.active();
+        }
+        ASSERT_EQ(starts.size(), 3u) << "stage " << r.stage;
+        EXPECT_LT(starts[0], 3 * kDt) << "the first on Battle's first frame";
+        // The attack itself plays 1.5 s; the interval is counted only after it.
+        EXPECT_NEAR(starts[2] - starts[1], 1.5f + r.interval, 3 * kDt) << "stage " << r.stage;
+    }
+}
+
 TEST_F(zNMEKorvishTest, AGolfBombLeavesTheHandAndFliesTheHorizontalDistanceOverTheStageSpeed) {
     struct row {
         int32_t stage;
