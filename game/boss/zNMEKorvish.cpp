@@ -34,8 +34,8 @@
 
 namespace Korvish::Config {
 const NMECfgCommon cfg_common_Korvish = {-1.0f, {10.0f, -5.0f, 1.0f, 3.0f, 0.1f, 6.2831855f}};
-const Stage cfg_junkyard_s1 = {16,    9.5f, 10.0f, 9980.0f, 9985.0f, 9990.0f, 9995.0f,
-                               9.0f,  1,    0.95f, 0.0f,    3.0f,    16.0f,   3};
+const Stage cfg_junkyard_s1 = {16,   9.5f, 10.0f, 9980.0f, 9985.0f, 9990.0f, 9995.0f,
+                               9.0f, 1,    0.95f, 0.0f,    3.0f,    16.0f,   3};
 const Stage cfg_junkyard_s2 = {16,    10.0f, 12.5f, 9980.0f, 9985.0f, 9990.0f, 9995.0f,
                                12.0f, 1,     0.95f, 0.0f,    2.0f,    12.0f,   2};
 const Stage cfg_junkyard_s3 = {16,    10.0f, 14.5f, 9980.0f, 9985.0f, 9990.0f, 9995.0f,
@@ -51,7 +51,7 @@ int32_t lifeIsWar = 1;
 } // namespace Korvish::GlobalData
 
 namespace Korvish::Camera {
-const float cfg_bossCam[15] = {6.0f,  3.5f,  2.0f,  1.2f,  6.2f,  -1.0f, 1.0f, 0.2f,
+const float cfg_bossCam[15] = {6.0f, 3.5f,  2.0f,  1.2f,  6.2f,  -1.0f, 1.0f, 0.2f,
                                1.5f, 10.0f, 10.0f, 10.0f, 15.0f, 50.0f, -0.2f};
 }
 namespace Korvish::Attack {
@@ -62,12 +62,11 @@ const xModelBlur::config_data jumpBlur = {0, {2.0f, 1.0f, 1.0f, 1.0f}, 0.2f, 0.1
 }
 
 const char* const g_strz_kornanim[KOR_ANIM_COUNT] = {
-    "Unknown",  "Idle01",     "Idle02",     "Idle03",     "Idle04",     "Move01",
-    "Taunt01",  "Taunt02",    "Taunt03",    "Taunt04",    "Victory01",  "Victory02",
-    "Victory03", "Victory04", "Damage01",   "Damage02",   "Damage03",   "Damage04",
-    "Defeat01", "Defeat02",   "Defeat03",   "Attack01",   "Attack02",   "Attack03",
-    "Attack04", "LeapPrep",   "LeapDone",   "LeapLoop01", "LeapLoop02", "LeapLoop03",
-    "LeapLoop04"};
+    "Unknown",    "Idle01",     "Idle02",    "Idle03",    "Idle04",    "Move01",    "Taunt01",
+    "Taunt02",    "Taunt03",    "Taunt04",   "Victory01", "Victory02", "Victory03", "Victory04",
+    "Damage01",   "Damage02",   "Damage03",  "Damage04",  "Defeat01",  "Defeat02",  "Defeat03",
+    "Attack01",   "Attack02",   "Attack03",  "Attack04",  "LeapPrep",  "LeapDone",  "LeapLoop01",
+    "LeapLoop02", "LeapLoop03", "LeapLoop04"};
 
 namespace {
 
@@ -175,9 +174,8 @@ xAnimTable* CreateKorvishAndVQBatAnimTable(xAnimTable* table, const char* name) 
         return nullptr;
     for (int32_t i = 1; i < KOR_ANIM_COUNT; i++) {
         const bool once = (i >= A_DAMAGE && i <= A_LEAPDONE);
-        xAnimTableNewState(table, g_strz_kornanim[i], once ? 0u : 0x10u, 1, 1.0f, nullptr,
-                           nullptr, 0.0f, nullptr, nullptr, xAnimDefaultBeforeEnter, nullptr,
-                           nullptr);
+        xAnimTableNewState(table, g_strz_kornanim[i], once ? 0u : 0x10u, 1, 1.0f, nullptr, nullptr,
+                           0.0f, nullptr, nullptr, xAnimDefaultBeforeEnter, nullptr, nullptr);
     }
     return table;
 }
@@ -223,9 +221,9 @@ void zNMEKorvish::SelfSetup() {
     if (psyche == nullptr)
         return;
     psyche->BrainBegin();
-    for (int32_t g : {NME_GOAL_KOR_NORMAL, NME_GOAL_KOR_BATTLE, NME_GOAL_KOR_EVADE,
-                      NME_GOAL_KOR_ATTACK, NME_GOAL_KOR_TAUNT, NME_GOAL_KOR_DAMAGE,
-                      NME_GOAL_KOR_DEAD})
+    for (int32_t g :
+         {NME_GOAL_KOR_NORMAL, NME_GOAL_KOR_BATTLE, NME_GOAL_KOR_EVADE, NME_GOAL_KOR_ATTACK,
+          NME_GOAL_KOR_TAUNT, NME_GOAL_KOR_DAMAGE, NME_GOAL_KOR_DEAD})
         psyche->AddGoal(g, nullptr);
     psyche->BrainEnd();
     psyche->gid_safegoal = NME_GOAL_KOR_NORMAL;
@@ -391,13 +389,24 @@ void zNMEKorvish::Destroy() {
 
 int32_t zNMEKorvish::GoalPick(xGoal*, int32_t& id, en_trantype&) {
     switch (id) {
-    case NME_GOAL_ROLE_NORMAL: id = NME_GOAL_KOR_NORMAL; return 1;
+    case NME_GOAL_ROLE_NORMAL:
+        id = NME_GOAL_KOR_NORMAL;
+        return 1;
     case NME_GOAL_ROLE_AWARE:
-    case NME_GOAL_ROLE_BATTLE: id = NME_GOAL_KOR_BATTLE; return 1;
-    case NME_GOAL_ROLE_WOUND: id = NME_GOAL_KOR_DAMAGE; return 1;
-    case NME_GOAL_ROLE_ATTACK: id = NME_GOAL_KOR_ATTACK; return 1;
-    case NME_GOAL_ROLE_TAUNT: id = NME_GOAL_KOR_TAUNT; return 1;
-    default: return 0;
+    case NME_GOAL_ROLE_BATTLE:
+        id = NME_GOAL_KOR_BATTLE;
+        return 1;
+    case NME_GOAL_ROLE_WOUND:
+        id = NME_GOAL_KOR_DAMAGE;
+        return 1;
+    case NME_GOAL_ROLE_ATTACK:
+        id = NME_GOAL_KOR_ATTACK;
+        return 1;
+    case NME_GOAL_ROLE_TAUNT:
+        id = NME_GOAL_KOR_TAUNT;
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -405,7 +414,8 @@ uint32_t zNMEKorvish::AnimPick(int32_t gid, en_npcgspot spot, xGoal*) {
     const int32_t r = rand4();
     switch (gid) {
     case NME_GOAL_KOR_NORMAL:
-    case NME_GOAL_KOR_BATTLE: return animHash(A_IDLE + r);
+    case NME_GOAL_KOR_BATTLE:
+        return animHash(A_IDLE + r);
     case NME_GOAL_KOR_EVADE:
         if (spot == NME_GSPOT_START)
             return animHash(A_LEAPPREP);
@@ -414,15 +424,19 @@ uint32_t zNMEKorvish::AnimPick(int32_t gid, en_npcgspot spot, xGoal*) {
         if (spot == NME_GSPOT_LOOP)
             return animHash(A_LEAPLOOP + r);
         return xStrHash(g_strz_kornanim[0]);
-    case NME_GOAL_KOR_ATTACK: return animHash(A_ATTACK + r);
-    case NME_GOAL_KOR_TAUNT: return animHash((playerHealth() == 0 ? A_VICTORY : A_TAUNT) + r);
+    case NME_GOAL_KOR_ATTACK:
+        return animHash(A_ATTACK + r);
+    case NME_GOAL_KOR_TAUNT:
+        return animHash((playerHealth() == 0 ? A_VICTORY : A_TAUNT) + r);
     case NME_GOAL_KOR_DAMAGE:
         if (health < 1)
             return animHash(A_DEFEAT + static_cast<int32_t>(xurand() * 2.99f));
         return animHash(A_DAMAGE + r);
     case NME_GOAL_KOR_DEAD:
-    case NMEGoalID('D', 0): return animHash(A_IDLE);
-    default: return animHash(A_IDLE + r);
+    case NMEGoalID('D', 0):
+        return animHash(A_IDLE);
+    default:
+        return animHash(A_IDLE + r);
     }
 }
 
@@ -522,10 +536,17 @@ zMovePoint* zNMEKorvish::PickEvade(const zMovePoint* exclude) const {
 void zNMEKorvish::SendStageEnded() {
     uint32_t ended = 0;
     switch (stageIndex) {
-    case 2: ended = KOR_EVENT_A_ENDED; break;
-    case 3: ended = KOR_EVENT_B_ENDED; break;
-    case 4: ended = KOR_EVENT_C_ENDED; break;
-    default: return;
+    case 2:
+        ended = KOR_EVENT_A_ENDED;
+        break;
+    case 3:
+        ended = KOR_EVENT_B_ENDED;
+        break;
+    case 4:
+        ended = KOR_EVENT_C_ENDED;
+        break;
+    default:
+        return;
     }
     zEntEvent(&ent.base, &ent.base, ended);
     zEntEvent(&ent.base, &ent.base, KOR_EVENT_STAGE_ENDED);
@@ -590,7 +611,8 @@ int32_t zNMEKorvish::KorMailSys(NMESysEvent* ev) {
         // Only a group object; asset bytes or another kind give no group.
         evadeGroup = asGroup(ev->widget.object);
         return 1;
-    default: return DfltSysEventMail(ev);
+    default:
+        return DfltSysEventMail(ev);
     }
 }
 
@@ -734,10 +756,17 @@ int32_t zNMEGoalKorNormal::Exit(float, void*) {
         return 0;
     uint32_t began = 0;
     switch (kor->stageIndex) {
-    case 2: began = KOR_EVENT_A_BEGAN; break;
-    case 3: began = KOR_EVENT_B_BEGAN; break;
-    case 4: began = KOR_EVENT_C_BEGAN; break;
-    default: return 0;
+    case 2:
+        began = KOR_EVENT_A_BEGAN;
+        break;
+    case 3:
+        began = KOR_EVENT_B_BEGAN;
+        break;
+    case 4:
+        began = KOR_EVENT_C_BEGAN;
+        break;
+    default:
+        return 0;
     }
     zEntEvent(&kor->ent.base, &kor->ent.base, KOR_EVENT_STAGE_BEGAN);
     zEntEvent(&kor->ent.base, &kor->ent.base, began);
@@ -879,7 +908,8 @@ bool zNMEGoalKorEvade::UpdateAnim(zNMEKorvish* kor, float dt) {
             leapPhase = 2;
         }
         return false;
-    default: return t >= D;
+    default:
+        return t >= D;
     }
 }
 

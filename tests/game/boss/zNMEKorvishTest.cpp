@@ -50,8 +50,8 @@ float durationOf(uint32_t id) {
             return 1.5f;
     if (id == H("LeapPrep") || id == H("LeapDone"))
         return 0.5f;
-    for (const char* n : {"Damage01", "Damage02", "Damage03", "Damage04", "Defeat01",
-                          "Defeat02", "Defeat03"})
+    for (const char* n :
+         {"Damage01", "Damage02", "Damage03", "Damage04", "Defeat01", "Defeat02", "Defeat03"})
         if (id == H(n))
             return 1.0f;
     return 2.0f;
@@ -375,8 +375,16 @@ TEST_F(zNMEKorvishTest, StageSetTruncatesItsParameterAndTheGroupEventTakesOnlyAG
         float p;
         int32_t stage;
     };
-    const row rows[] = {{0.95f, 2}, {-3.0f, 1}, {7.0f, 0}, {0.0f, 1},  {1.0f, 2},
-                        {2.0f, 3},  {3.0f, 4},  {4.0f, 5}, {4.95f, 0}, {1e30f, 0},
+    const row rows[] = {{0.95f, 2},
+                        {-3.0f, 1},
+                        {7.0f, 0},
+                        {0.0f, 1},
+                        {1.0f, 2},
+                        {2.0f, 3},
+                        {3.0f, 4},
+                        {4.0f, 5},
+                        {4.95f, 0},
+                        {1e30f, 0},
                         {std::numeric_limits<float>::quiet_NaN(), 1},
                         {-std::numeric_limits<float>::infinity(), 1}};
     boss k(NPC_TYPE_KORVISH);
