@@ -21,6 +21,7 @@
 #include "game/enemy/zNMETurret.h"
 #include "game/enemy/zNMEEssaly.h"
 #include "game/boss/zNMEFrogfish.h"
+#include "game/boss/zNMEKorvish.h"
 #include "game/npc/zNPC.h"
 
 #include <cstdio>
@@ -40,12 +41,10 @@ constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming
 
 // The classes of the enemy kinds. The common enemy and the standard robot are built; the
 // robot kinds make the standard robot and the others the common enemy until their own
-// classes come. The robot kinds, tikis, critters, the spawning machine, the friendly figures
-// and the frogfish have theirs (their headers above).
-using zNMEKorvish = zNMECommon;    // hook: until the bosses
+// classes come. The robot kinds, tikis, critters, the spawning machine, the friendly figures,
+// the frogfish and Korvish with his bat have theirs (their headers above).
 using zNMEKorToo = zNMECommon;     // hook: until the bosses
 using zNMEZorvath = zNMECommon;    // hook: until the bosses
-using zNMEVQBat = zNMECommon;      // hook: until the bats
 using zNMETongueSpin = zNMECommon; // hook: until the tongue spinners
 
 template <typename T> constexpr XGOFTypeInfo kindOf(int32_t type) {

@@ -15,6 +15,7 @@
 #include "game/enemy/zNMEFlinger.h"
 #include "game/enemy/zNMEPopper.h"
 #include "game/enemy/zNMETurret.h"
+#include "game/boss/zNMEKorvish.h"
 
 namespace {
 
@@ -130,13 +131,13 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     built<zNMEGoalBuckBirthing>('E', 37, PUSH | COVER, ENTER | RESUME, 0),   // zNMEGoalBuckBirthing : zNMEGoalPushAnim
     built<zNMEGoalBuckDying>('E', 38, 0, ENTER | RESUME, 0),              // zNMEGoalBuckDying
     built<zNMEGoalBuckDead>('E', 39, PUSH | COVER, 0, 0),                // zNMEGoalBuckDead : zNMEGoalDead
-    row('E', 40, COVER | RECOVER, 0, 0),             // zNMEGoalKorNormal
-    row('E', 41, PUSH, 0, 0),                        // zNMEGoalKorEvade
-    row('E', 42, PUSH | COVER, 0, 0),                // zNMEGoalKorBattle
-    row('E', 43, PUSH, 0, 0),                        // zNMEGoalKorAttack
-    row('E', 44, PUSH, 0, 0),                        // zNMEGoalKorTaunt
-    row('E', 45, RECOVER, 0, 0),                     // zNMEGoalKorDamage
-    row('E', 46, RECOVER, 0, 0),                     // zNMEGoalKorDead : zNMEGoalDead
+    built<zNMEGoalKorNormal>('E', 40, COVER | RECOVER, 0, 0),             // zNMEGoalKorNormal
+    built<zNMEGoalKorEvade>('E', 41, PUSH, 0, 0),                        // zNMEGoalKorEvade
+    built<zNMEGoalKorBattle>('E', 42, PUSH | COVER, 0, 0),                // zNMEGoalKorBattle
+    built<zNMEGoalKorAttack>('E', 43, PUSH, 0, 0),                        // zNMEGoalKorAttack
+    built<zNMEGoalKorTaunt>('E', 44, PUSH, 0, 0),                        // zNMEGoalKorTaunt
+    built<zNMEGoalKorDamage>('E', 45, RECOVER, 0, 0),                     // zNMEGoalKorDamage
+    built<zNMEGoalKorDead>('E', 46, RECOVER, 0, 0),                     // zNMEGoalKorDead : zNMEGoalDead
     row('E', 47, COVER | RECOVER, 0, 0),             // zNMEGoalKortNormal
     row('E', 48, PUSH, 0, 0),                        // zNMEGoalKortEvade
     row('E', 49, PUSH | COVER, 0, 0),                // zNMEGoalKortBattle
@@ -144,8 +145,8 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     row('E', 51, PUSH, 0, 0),                        // zNMEGoalKortTaunt
     row('E', 52, RECOVER, 0, 0),                     // zNMEGoalKortDamage
     row('E', 53, RECOVER, 0, 0),                     // zNMEGoalKortDead : zNMEGoalDead
-    row('E', 54, 0, 0, 0),                           // zNMEGoalVQBatIdle
-    row('E', 55, PUSH | COVER, 0, 0),                // zNMEGoalVQBatDead : zNMEGoalDead
+    built<zNMEGoalVQBatIdle>('E', 54, 0, 0, 0),                           // zNMEGoalVQBatIdle
+    built<zNMEGoalVQBatDead>('E', 55, PUSH | COVER, 0, 0),                // zNMEGoalVQBatDead : zNMEGoalDead
     {0, nullptr, 0, 0, 0},
 };
 

@@ -1,0 +1,266 @@
+// A frame of Korvish's first fight: the boss (his goals, his leaps between six evade points,
+// his attacks) with his bat, and his golf bombs in flight over DM01's level in the hazard
+// module's timestep. The player walks a slow circle 15 from the yard's middle. The figure is
+// the boss's Process and NewTime (the bat's update) and the hazard module's timestep; drawing
+// is not in it.
+#include "benchMain.h"
+#include "benchDemoLevel.h"
+#include "benchScenes.h"
+#include "core/anim/xAnim.h"
+#include "core/behave/xBehaveMgr.h"
+#include "core/collision/xBound.h"
+#include "core/collision/xGrid.h"
+#include "core/entity/xEnt.h"
+#include "core/group/xGroup.h"
+#include "core/mem/xMemMgr.h"
+#include "core/model/xModel.h"
+#include "core/str/xString.h"
+#include "game/boss/zNMEKorvish.h"
+#include "game/enemy/goals/zNMEGoals.h"
+#include "game/enemy/zNMEHazBasic.h"
+#include "game/enemy/zNMEHazard.h"
+#include "game/enemy/zNMESupport.h"
+#include "game/entity/zMovePoint.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "host/gfx/hostRwEngine.h"
+#include "host/os/hostOS.h"
+#include "platform/model/iModel.h"
+#include "tools/lib/mdlWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+mdlClump bombModel() {
+    mdlClump c;
+    c.frames.push_back(mdlFrame{});
+    mdlGeometry g;
+    mdlMaterial m;
+    m.rgba = {220, 220, 220, 255};
+    g.materials.push_back(m);
+    mdlAddBox(g, {-0.3f, -0.3f, -0.3f}, {0.3f, 0.3f, 0.3f}, 0);
+    c.geometries.push_back(std::move(g));
+    c.atomics.push_back({0, 0});
+    return c;
+}
+
+// One animation slot whose state the picks set and whose clock the frame advances (the
+// attack 1.5 s, the leap's prep and landing 0.5 s, the rest 2 s): no animation data is read.
+struct slot {
+    xAnimFile file{};
+    xAnimState state{};
+    xAnimSingle single{};
+    xAnimPlay play{};
+    void attach(xModelInstance& m) {
+        state.Data = &file;
+        single.State = &state;
+        play.NumSingle = 1;
+        play.Single = &single;
+        m.Anim = &play;
+    }
+    void start(uint32_t id) {
+        if (id == 0)
+            return;
+        const bool attack = id == xStrHash("Attack01") || id == xStrHash("Attack02") ||
+                            id == xStrHash("Attack03") || id == xStrHash("Attack04");
+        const bool leap = id == xStrHash("LeapPrep") || id == xStrHash("LeapDone");
+        state.ID = id;
+        file.Duration = attack ? 1.5f : (leap ? 0.5f : 2.0f);
+        single.Time = 0.0f;
+    }
+};
+
+template <class T> struct standing : T {
+    xEntAsset asset{};
+    xModelInstance model{};
+    xMat4x3 mats[31]{};
+    slot anim;
+    uint8_t record[112] = {};
+    explicit standing(int32_t type) {
+        this->typeId = type;
+        for (xMat4x3& m : mats)
+            m = g_I3;
+        mats[KORVISH_BONE_HAND].pos = {0.0f, 2.0f, 0.5f};
+        for (int i = 0; i < 3; i++)
+            asset.scale[i] = 1.0f;
+        asset.base.baseFlags = 1;
+        asset.flags = 1;
+        model.Mat = mats;
+        model.BoneCount = 30;
+        anim.attach(model);
+        this->ent.model = &model;
+        this->ent.asset = &asset;
+        this->ent.base.kind = &zNMECommonKind;
+        this->ent.base.baseType = 43;
+        this->ent.base.baseFlags |= 1;
+        this->ent.bound.type = XBOUND_TYPE_SPHERE;
+        this->ent.bound.sph = {{0, 1, 0}, 1.0f};
+        this->dynAsset = record;
+        this->dynAssetSize = sizeof(record);
+        this->CreateConfig(nullptr);
+        this->SelfSetup();
+    }
+    ~standing() override { this->SelfDestroy(); }
+    uint32_t AnimPick(int32_t gid, en_npcgspot spot, xGoal* goal) override {
+        const uint32_t id = T::AnimPick(gid, spot, goal);
+        anim.start(id);
+        return id;
+    }
+};
+
+int bombsInFlight() {
+    int n = 0;
+    for (const zNMEHazard& h : GlobalData::hazards)
+        n += (h.flags & HAZ_FLAG_INUSE) != 0 && h.type == KORVISH_HAZ_GOLFBALL ? 1 : 0;
+    return n;
+}
+
+void BM_KorvishFight(benchmark::State& state) {
+    OSInit();
+    xMemInit();
+    xMemPushBase();
+    hostRwReset();
+    if (!benchStartEngine()) {
+        state.SkipWithError("the rendering kit did not start");
+        return;
+    }
+    benchDemoLevel level;
+    const RwBBox box = {{40.0f, 20.0f, 40.0f}, {-40.0f, -1.0f, -40.0f}};
+    if (!level.load("DM01", &box)) {
+        state.SkipWithError("the demo level could not be read");
+        return;
+    }
+    std::vector<uint8_t> bytes = mdlWriteClump(bombModel());
+    RpAtomic* bomb = iModelFileNew(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (bomb == nullptr) {
+        state.SkipWithError("the model could not be read");
+        return;
+    }
+    xBehaveMgr_PowerOn();
+    xBehaveMgr_Startup();
+    xBehaveMgr* mgr = xBehaveMgr_GetSelf();
+    if (mgr == nullptr || zNMEGoals_RegisterTypes(mgr->GetFactory()) != 1) {
+        state.SkipWithError("the behaviour manager did not start");
+        return;
+    }
+    const xBox area = {{40, 20, 40}, {-40, -1, -40}};
+    xGridInit(&colls_grid, &area, 16, 16, 1);
+    xGridInit(&colls_oso_grid, &area, 2, 2, 2);
+    xGridInit(&npcs_grid, &area, 8, 8, 3);
+    zScene scene = {};
+    scene.env = &level.env;
+    zScene* const savedScene = globals.sceneCur;
+    globals.sceneCur = &scene;
+    xModelInit();
+    xModelPoolInit(160, 1);
+    HAZ_RegisterTypes();
+    xEnt player = {};
+    xModelInstance playerModel = {};
+    xMat4x3 mat = g_I3;
+    playerModel.Mat = &mat;
+    player.model = &playerModel;
+    player.bound.type = XBOUND_TYPE_SPHERE;
+    player.bound.sph = {{0.0f, 1.0f, 0.0f}, 0.5f};
+    xEnt* const savedPlayer = globals.player.ent;
+    globals.player.ent = &player;
+    const float savedTimer = globals.player.damageTimer;
+    globals.player.damageTimer = 0.0f;
+    // A player in health: a beaten one would only be taunted.
+    zPlayerCharData* const savedChar = globals.player.currentCharData;
+    const int32_t savedHealth = globals.player.tamblorData.Health;
+    globals.player.currentCharData = &globals.player.tamblorData;
+    globals.player.tamblorData.Health = 3;
+    zMODHazard zmod;
+    zmod.ModulePrepUse();
+    zmod.ScenePrepare();
+    NMEC_SharedPoolsReset();
+    GlobalData::haztypeHandlers[KORVISH_HAZ_GOLFBALL]->ScenePrepare();
+    GlobalData::haztypeHandlers[KORVISH_HAZ_GOLFBALL]->model = bomb;
+    {
+        // Six evade points on a ring 12 across the yard's middle.
+        std::vector<xMovePointAsset> pa(6);
+        std::vector<zMovePoint> pts(6);
+        std::vector<xParamWidget> items;
+        for (int i = 0; i < 6; i++) {
+            const float a = 1.0471976f * float(i);
+            pts[i] = {};
+            pts[i].base.kind = &zMovePointKind;
+            pts[i].base.baseType = 13;
+            pts[i].asset = &pa[i];
+            pts[i].pos = {12.0f * std::cos(a), 0.0f, 12.0f * std::sin(a)};
+            pts[i].on = 1;
+        }
+        for (zMovePoint& p : pts)
+            items.push_back(xParamWidget::fromObject(&p.base));
+        xGroupAsset ga{};
+        ga.itemCount = 6;
+        xGroup group{};
+        group.base.kind = &xGroupKind;
+        group.asset = &ga;
+        group.item = items.data();
+        group.flg_group = XGROUP_RESOLVED;
+
+        standing<zNMEKorvish> boss(NPC_TYPE_KORVISH);
+        standing<zNMEVQBat> bat(NPC_TYPE_VQBAT);
+        boss.Setup();
+        boss.Reset();
+        bat.Reset();
+        boss.bat = &bat;
+        bat.boss = &boss;
+        boss.evadeGroup = &group;
+
+        const float dt = 1.0f / 60.0f;
+        double seconds = 0.0;
+        double inFlight = 0.0;
+        int frame = 0;
+        int leaps = 0;
+        int32_t was = 0;
+        for (auto _ : state) {
+            const float t = 0.005f * float(frame++);
+            mat.pos = {15.0f * std::cos(t), 0.0f, 15.0f * std::sin(t)};
+            player.bound.sph.center = mat.pos + xVec3{0, 1, 0};
+            const double t0 = benchCpuSeconds();
+            boss.Process(dt);
+            if (boss.flg_request & NME_REQ_NEWTIME)
+                boss.NewTime(dt);
+            zmod.Timestep(dt);
+            seconds += benchCpuSeconds() - t0;
+            boss.anim.single.Time += dt;
+            bat.anim.single.Time += dt;
+            const int32_t now = static_cast<int32_t>(boss.GIDOfActive());
+            leaps += now == NME_GOAL_KOR_EVADE && was != NME_GOAL_KOR_EVADE ? 1 : 0;
+            was = now;
+            inFlight += bombsInFlight();
+        }
+        const double bombs = inFlight / static_cast<double>(state.iterations());
+        state.counters["bombs_in_flight"] = bombs;
+        state.counters["leaps"] = leaps;
+        const double ms = seconds * 1e3 / static_cast<double>(state.iterations());
+        if (!(bombs > 0.0) || leaps == 0)
+            state.SkipWithError("the boss never leapt or threw");
+        else
+            benchReport(state,
+                        "Korvish's frame: the boss, his bat, his goals and his golf bombs in "
+                        "flight, update only",
+                        "frame_ms", ms, kVideoFrameMs, 0.005, false,
+                        "BM_KorvishFight: CPU time of a frame, mean of 2,000 frames");
+    }
+    zmod.SceneFinish();
+    GlobalData::haztypeHandlers[KORVISH_HAZ_GOLFBALL]->model = nullptr;
+    xBehaveMgr_Shutdown();
+    xGridKill(&colls_grid);
+    xGridKill(&colls_oso_grid);
+    xGridKill(&npcs_grid);
+    globals.player.ent = savedPlayer;
+    globals.player.damageTimer = savedTimer;
+    globals.player.currentCharData = savedChar;
+    globals.player.tamblorData.Health = savedHealth;
+    globals.sceneCur = savedScene;
+}
+BENCHMARK(BM_KorvishFight)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+} // namespace
