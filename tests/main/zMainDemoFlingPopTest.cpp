@@ -43,6 +43,19 @@ struct flingPopLog {
     xVec3 popStart{}, popEnd{};
     int lidOpenFrames = 0; // frames with a lid in the opening slot
     int healthStart = -1, healthLeast = -1;
+    int blobHitFrame = -1; // the player hurt by the flinger (its blob)
+    int rockHitFrame = -1; // the player hurt by the popper (its rocks)
+    int fleeHitPoints = -1; // the flinger's hit points as it first flees
+    int flingerDeadFrame = -1, flingerAfterlifeFrame = -1;
+    int popperHitFrame = -1, popperHitPoints = -1; // its first wound and the points it left
+    int popperDeadFrame = -1, popperAfterlifeFrame = -1;
+    int popUps = 0; // its returns to battle after an evade
+    int32_t popperGoalBefore = 0; // its goal the frame before
+    float popperToPlayerAtDeath = -1.0f;
+    xVec3 popperDeadAt{};
+    // The player's points at the start and the end, and the first frame they rose.
+    uint32_t pointsStart = 0, pointsEnd = 0;
+    int firstPointsFrame = -1;
 };
 bool sArmed = false;
 flingPopLog sLog;
@@ -75,6 +88,18 @@ void watch(uint32_t frame) {
     }
     if (health < sLog.healthLeast && sLog.slipFrame < 0)
         sLog.slipFrame = int(frame);
+    if (health < sLog.healthLeast) {
+        const xBase* from = globals.player.lastDamageSource;
+        if (from == &f->ent.base && sLog.blobHitFrame < 0)
+            sLog.blobHitFrame = int(frame);
+        if (from == &p->ent.base && sLog.rockHitFrame < 0)
+            sLog.rockHitFrame = int(frame);
+    }
+    if (sLog.frames == 1)
+        sLog.pointsStart = globals.player.shinyPoints;
+    if (globals.player.shinyPoints != sLog.pointsStart && sLog.firstPointsFrame < 0)
+        sLog.firstPointsFrame = int(frame);
+    sLog.pointsEnd = globals.player.shinyPoints;
     sLog.healthLeast = std::min(sLog.healthLeast, health);
     if (f->cnt_throws > sLog.throws) {
         if (sLog.throwFrame < 0)
@@ -93,8 +118,25 @@ void watch(uint32_t frame) {
     sLog.blobsMost = std::max(sLog.blobsMost, blobs);
     sLog.rocksMost = std::max(sLog.rocksMost, rocks);
     const int32_t fg = f->psyche->GIDOfActive(), pg = p->psyche->GIDOfActive();
-    if (fg == NME_GOAL_FLING_FLEE && sLog.fleeFrame < 0)
+    if (fg == NME_GOAL_FLING_FLEE && sLog.fleeFrame < 0) {
         sLog.fleeFrame = int(frame);
+        sLog.fleeHitPoints = f->hitPoints;
+    }
+    if (f->hitPoints < 1 && sLog.flingerDeadFrame < 0)
+        sLog.flingerDeadFrame = int(frame);
+    if (fg == NME_GOAL_AFTERLIFE && sLog.flingerAfterlifeFrame < 0)
+        sLog.flingerAfterlifeFrame = int(frame);
+    if (pg == NME_GOAL_POP_WOUND && sLog.popperHitFrame < 0) {
+        sLog.popperHitFrame = int(frame);
+        sLog.popperHitPoints = p->hitPoints;
+    }
+    if (p->hitPoints < 1 && sLog.popperDeadFrame < 0) {
+        sLog.popperDeadFrame = int(frame);
+        sLog.popperDeadAt = p->ent.model->Mat->pos;
+        sLog.popperToPlayerAtDeath = (player->model->Mat->pos - sLog.popperDeadAt).length();
+    }
+    if (pg == NME_GOAL_AFTERLIFE && sLog.popperAfterlifeFrame < 0)
+        sLog.popperAfterlifeFrame = int(frame);
     if (p->cnt_volleys > 0 && sLog.volleyFrame < 0)
         sLog.volleyFrame = int(frame);
     if (pg == NME_GOAL_POP_EVADE && sLog.evadeFrame < 0)
@@ -103,6 +145,8 @@ void watch(uint32_t frame) {
         sLog.popUpFrame = int(frame);
         sLog.popEnd = p->ent.model->Mat->pos;
     }
+    sLog.popUps += sLog.popperGoalBefore == NME_GOAL_POP_EVADE && pg != NME_GOAL_POP_EVADE;
+    sLog.popperGoalBefore = pg;
     sLog.lidOpenFrames += p->lids[0] != nullptr;
     if (std::getenv("QV27_FLINGPOP_TRACE") != nullptr && frame % 10 == 0) {
         const xVec3& pp = player->model->Mat->pos;
@@ -134,9 +178,16 @@ TEST(zMainDemoFlingPop, BlobsPuddlesRockFansAndThePopperChangingHoles) {
     sArmed = false;
 
     if (std::getenv("QV27_FLINGPOP_TRACE") != nullptr)
-        std::fprintf(stderr, "throw %d puddle %d volley %d evade %d popup %d flee %d\n",
+        std::fprintf(stderr,
+                     "throw %d puddle %d volley %d evade %d popup %d flee %d (hp %d) | blob hit "
+                     "%d rock hit %d | flinger dead %d afterlife %d | popper hit %d (hp %d) dead "
+                     "%d afterlife %d popups %d at %.2f | points %u..%u first %d\n",
                      sLog.throwFrame, sLog.puddleFrame, sLog.volleyFrame, sLog.evadeFrame,
-                     sLog.popUpFrame, sLog.fleeFrame);
+                     sLog.popUpFrame, sLog.fleeFrame, sLog.fleeHitPoints, sLog.blobHitFrame,
+                     sLog.rockHitFrame, sLog.flingerDeadFrame, sLog.flingerAfterlifeFrame,
+                     sLog.popperHitFrame, sLog.popperHitPoints, sLog.popperDeadFrame,
+                     sLog.popperAfterlifeFrame, sLog.popUps, sLog.popperToPlayerAtDeath,
+                     sLog.pointsStart, sLog.pointsEnd, sLog.firstPointsFrame);
     ASSERT_GT(sLog.frames, 800) << "FP01 never played";
     ASSERT_GE(sLog.throwFrame, 0) << "the flinger never threw";
     EXPECT_LT(sLog.throwFrame, row.frameOf("flingpop_blob"));
@@ -152,5 +203,63 @@ TEST(zMainDemoFlingPop, BlobsPuddlesRockFansAndThePopperChangingHoles) {
     const float moved = (sLog.popEnd - sLog.popStart).length();
     EXPECT_GT(moved, 5.0f) << "the popper popped up where it was";
     EXPECT_GT(sLog.lidOpenFrames, 30);
+    row.expectGoldens(dir);
+}
+
+// The yard beaten with his real attacks (data/demo/FLINGBEAT.PAD, row "flingbeat"): his bash
+// takes 2 of the first flinger's 3 hit points and sends it fleeing to its other stop; his next
+// bash at its stop kills it. The popper ducks as he runs in and pops up at another hole; he
+// follows, his spin there wounds it (two blows of 2 of its 6) and it ducks again; he follows
+// to the third hole and spins it to its death. Each death pays its kind's points as reward
+// pickups that fly to him: 40 for the flinger, 65 for the second popper.
+TEST(zMainDemoFlingPop, HisBashesBeatTheFlingerAndHisSpinsThePopperItsRewardsCounted) {
+    const std::string dir = scratchDir("flingbeat_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("flingbeat", row));
+    sLog = {};
+    zMainRunWatch();
+    hostAddFrameObserver(watch);
+    sArmed = true;
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+
+    if (std::getenv("QV27_FLINGPOP_TRACE") != nullptr)
+        std::fprintf(stderr,
+                     "flee %d (hp %d) | flinger dead %d afterlife %d | popper hit %d (hp %d) "
+                     "dead %d afterlife %d popups %d at %.2f | points %u..%u first %d\n",
+                     sLog.fleeFrame, sLog.fleeHitPoints, sLog.flingerDeadFrame,
+                     sLog.flingerAfterlifeFrame, sLog.popperHitFrame, sLog.popperHitPoints,
+                     sLog.popperDeadFrame, sLog.popperAfterlifeFrame, sLog.popUps,
+                     sLog.popperToPlayerAtDeath, sLog.pointsStart, sLog.pointsEnd,
+                     sLog.firstPointsFrame);
+    ASSERT_GT(sLog.frames, 1500) << "FP01 never played";
+    ASSERT_GE(sLog.blobHitFrame, 0) << "no blob hurt him";
+
+    // The first bash (Y at 562) leaves the flinger 1 of its 3 hit points, fleeing.
+    ASSERT_GE(sLog.fleeFrame, 562) << "the bash never sent the flinger fleeing";
+    EXPECT_LT(sLog.fleeFrame, 600);
+    EXPECT_EQ(sLog.fleeHitPoints, 1);
+    // The second (Y at 866) kills it; its afterlife follows its defeat.
+    ASSERT_GE(sLog.flingerDeadFrame, 866) << "the flinger was never beaten";
+    EXPECT_LT(sLog.flingerDeadFrame, 920);
+    EXPECT_GT(sLog.flingerAfterlifeFrame, sLog.flingerDeadFrame);
+
+    // The popper ducked once before he hit it, and the spin's two blows left it 2 of its 6.
+    ASSERT_GE(sLog.evadeFrame, 0);
+    EXPECT_GT(sLog.popperHitFrame, sLog.popUpFrame);
+    EXPECT_EQ(sLog.popperHitPoints, 4); // its first wound, after the first blow
+    // He followed it: beaten at its third hole, beside him, after two returns from evading.
+    ASSERT_GE(sLog.popperDeadFrame, 1427) << "the popper was never beaten";
+    EXPECT_EQ(sLog.popUps, 2);
+    EXPECT_LT(sLog.popperToPlayerAtDeath, 3.0f);
+    EXPECT_GT((sLog.popperDeadAt - sLog.popEnd).length(), 5.0f) << "beaten where it first rose";
+    EXPECT_GT(sLog.popperAfterlifeFrame, sLog.popperDeadFrame);
+    EXPECT_LT(sLog.popperAfterlifeFrame, row.frameOf("flingpop_defeat") + 60);
+
+    // The points bar counts the rewards once they reach him: nothing before the flinger's
+    // afterlife, 40 for it, 105 once the popper's 65 are gathered.
+    EXPECT_GT(sLog.firstPointsFrame, sLog.flingerAfterlifeFrame);
+    EXPECT_LT(sLog.firstPointsFrame, sLog.popperDeadFrame);
+    EXPECT_EQ(sLog.pointsEnd - sLog.pointsStart, 105u);
     row.expectGoldens(dir);
 }
