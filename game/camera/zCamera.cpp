@@ -826,6 +826,8 @@ void zCamSceneExit() {
     // The cameras go with the scene's level.
     forgetCameras();
     xCam::scene_exit();
+    // So did the player's frame whose velocity the free look leans on.
+    zcam_playervel = nullptr;
 }
 
 void zCamReset(const xMat4x3& start) {
