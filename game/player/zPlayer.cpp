@@ -459,6 +459,10 @@ zPlayerVQ* zPlayerGet() {
     return static_cast<zPlayerVQ*>(sPlayerObject);
 }
 
+void zPlayerForget() {
+    sPlayerObject = nullptr;
+}
+
 void zPlayerReset(xEnt* player) {
     if (sPlayerObject != nullptr && player == &sPlayerObject->ent)
         sPlayerObject->Reset();
