@@ -459,10 +459,6 @@ zPlayerVQ* zPlayerGet() {
     return static_cast<zPlayerVQ*>(sPlayerObject);
 }
 
-void zPlayerForget() {
-    sPlayerObject = nullptr;
-}
-
 void zPlayerReset(xEnt* player) {
     if (sPlayerObject != nullptr && player == &sPlayerObject->ent)
         sPlayerObject->Reset();

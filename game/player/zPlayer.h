@@ -151,9 +151,6 @@ inline zPlayerVQ* zPlayerFromEnt(xEnt* ent) {
 // The player object whose entity is the globals' player entity; null when there is none or
 // the globals hold another entity.
 zPlayerVQ* zPlayerGet();
-// Scene exit: the player object lay in the scene's memory and is no longer the player object
-// (an entity later made at its address is not taken for it).
-void zPlayerForget();
 
 // Calls the player object's Reset, when the entity is the player object's.
 void zPlayerReset(xEnt* player);

@@ -357,7 +357,6 @@ void zSceneExit(int reload) {
     zEntPlayer_SceneExit();
     if (zPlayerVQ* player = zPlayerGet())
         player->SceneExit();
-    zPlayerForget();
     zNPCMgr_sceneFinish();
     zDispatcher_sceneFinish();
     zFlameEmitter::scene_exit();

@@ -59,21 +59,6 @@ class zPlayerCreateTest : public sceneLoadTest {
 
 } // namespace
 
-TEST_F(zPlayerCreateTest, AfterTheSceneExitThePlayerObjectIsGoneEvenAtItsOldAddress) {
-    scenePack("CR01", {asset("PLAYER", code("PLYR"), entity("PLAYER", 3))});
-    zConfig_setScenePlayer_MapEntry(code("CR01"), code("PLS1"));
-    gGameMode = eGameMode_Game;
-    zSceneInit(code("CR01"), 0);
-    zPlayerVQ* player = zPlayerGet();
-    ASSERT_NE(player, nullptr);
-    xEnt* old = &player->ent;
-    zSceneExit(0);
-    // The object went with the scene's memory: an entity at its address is not the player.
-    globals.player.ent = old;
-    EXPECT_EQ(zPlayerGet(), nullptr);
-    globals.player.ent = nullptr;
-}
-
 TEST_F(zPlayerCreateTest, SlotsInitialiseFromTheLastAndTheEntitySetUpRunsOnce) {
     scenePack("CR01", {asset("PLAYER", code("PLYR"), entity("PLAYER", 3))});
     for (const char* tag : {"PLS1", "PLP2", "PLY2"})
