@@ -661,6 +661,8 @@ void zCameraReset(xCamera* cam) {
     zcam_centering = zcam_lastcentering = 0;
     sNearToggleEnabled = 0;
     zcam_mintgtheight = -1e38f;
+    // The follow camera's update gives the player's velocity again every frame.
+    zcam_playervel = nullptr;
     cam->fov = 75.0f;
     baseView(0.0f);
     xCameraReset(cam, sCamD, sCamH, sCamPitch);
