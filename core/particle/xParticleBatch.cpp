@@ -165,8 +165,16 @@ void xParticleBatchSceneEnter() {
     freeAllBlocks();
 }
 
-// The block buffer came from the scene's heap and goes with it: nothing to free here.
-void xParticleBatchSceneExit() {}
+// The block buffer came from the scene's heap and goes with it: nothing to free, but every
+// system, bucket and block that points into it is forgotten, so that an emission between
+// scenes gets no room instead of a slot in the popped memory.
+void xParticleBatchSceneExit() {
+    block_buffer = nullptr;
+    systems_size = 0;
+    for (int32_t& n : buckets_size)
+        n = 0;
+    freeAllBlocks();
+}
 
 void xParticleBatchReset() {
     for (int32_t i = 0; i < systems_size; i++) {

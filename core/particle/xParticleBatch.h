@@ -30,7 +30,8 @@ struct xParticleBatchSystem {
 
 // Scene enter: the arena from the level heap, no system, every block free in array order.
 void xParticleBatchSceneEnter();
-// Does nothing: the memory goes with the level.
+// Scene exit: the arena goes with the level; every system and block is forgotten (an
+// emission before the next scene enter is granted nothing).
 void xParticleBatchSceneExit();
 // Scene reset: every system empty (registrations kept), all 32 blocks free in array order.
 void xParticleBatchReset();

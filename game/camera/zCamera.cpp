@@ -661,6 +661,8 @@ void zCameraReset(xCamera* cam) {
     zcam_centering = zcam_lastcentering = 0;
     sNearToggleEnabled = 0;
     zcam_mintgtheight = -1e38f;
+    // The follow camera's update gives the player's velocity again every frame.
+    zcam_playervel = nullptr;
     cam->fov = 75.0f;
     baseView(0.0f);
     xCameraReset(cam, sCamD, sCamH, sCamPitch);
@@ -826,6 +828,8 @@ void zCamSceneExit() {
     // The cameras go with the scene's level.
     forgetCameras();
     xCam::scene_exit();
+    // So did the player's frame whose velocity the free look leans on.
+    zcam_playervel = nullptr;
 }
 
 void zCamReset(const xMat4x3& start) {

@@ -821,6 +821,7 @@ void zEntPlayer_SceneExit() {
     p.carryMat = xMat4x3{};
     p.grabAboveItem = 0;
     zEntPlayerLassoSceneExit();
+    zEntPlayer_SNDSceneExit();
     // The idle clock and the choice of the next idle pose start again with the next scene.
     idle_tmr = 0.0f;
     player_idle_anim = 0;

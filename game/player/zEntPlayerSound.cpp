@@ -361,6 +361,11 @@ void zEntPlayer_SNDInit() {
             sPlayerRumble[e.snd] = zSceneFindObject(xStrHash(e.rumble));
 }
 
+void zEntPlayer_SNDSceneExit() {
+    for (xBase*& r : sPlayerRumble)
+        r = nullptr;
+}
+
 bool zEntPlayer_SoundsCurrentlyAllowed() {
     return !cutscenePlaying() && !zNMECommon_IsConversation() && sPlayerIgnoreSound == 0;
 }

@@ -107,6 +107,8 @@ extern zTimerBase sRollingCommentTimer;
 // one-liner tables bound to their groups, the four comment timers rearmed and the rumble
 // objects found in the scene. Called at every player creation.
 void zEntPlayer_SNDInit();
+// Scene exit: the rumble objects found in the scene go with it and are forgotten.
+void zEntPlayer_SNDSceneExit();
 // Plays the current character's sound, attached to the player entity, and keeps its handle;
 // with `rumble` its rumble object (if any) is started on the active pad. Nothing during a
 // cutscene, while sounds are ignored, for a character outside 0..3 or without a group.

@@ -4,6 +4,7 @@
 #include "game/env/zEnv.h"
 
 #include "core/base/xBaseKind.h"
+#include "core/collision/xQuickCull.h"
 #include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/env/xEnv.h"
@@ -406,6 +407,9 @@ void zSceneExit(int reload) {
     // the scene's memory, popped here: the manager stays empty until the next scene's.
     gCurXEnv = nullptr;
     gCurEnv = nullptr;
+    // The quick-cull lattice was laid over this scene's entities: codes made against it after
+    // the exit (a test's or the next set-up's bounds) start from the power-on lattice again.
+    xqc_def_ctrl = xQCControl{};
     zRingControl::ringControlForScene = nullptr;
     zPlatform_SceneExit();
     xShadowManager_Init(0, 0);

@@ -232,6 +232,24 @@ TEST_F(xParticleBatchTest, ResetFreesTheBlocksInArrayOrder) {
     EXPECT_EQ(xParticleBatchEmit(s, 1, &out), 1);
 }
 
+TEST_F(xParticleBatchTest, SceneExitForgetsTheSystemsAndTheArena) {
+    const int32_t s = xParticleBatchAddSystem(desc());
+    uint8_t* out = nullptr;
+    ASSERT_EQ(xParticleBatchEmit(s, 10, &out), 10);
+    xParticleBatchSceneExit();
+    // The arena went with the level: no room for the old system, no free block.
+    out = nullptr;
+    EXPECT_EQ(xParticleBatchEmit(s, 1, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    int32_t free[32];
+    EXPECT_EQ(xParticleBatchFreeBlocks(free, 32), 0);
+    EXPECT_EQ(xParticleBatchParticleCount(s), 0);
+    // The next scene starts from the first system and a whole free list.
+    xParticleBatchSceneEnter();
+    EXPECT_EQ(xParticleBatchAddSystem(desc()), 0);
+    EXPECT_EQ(xParticleBatchFreeBlocks(free, 32), 32);
+}
+
 TEST_F(xParticleBatchTest, RegistrationRefusesWhatDoesNotFit) {
     struct bad {
         const char* what;

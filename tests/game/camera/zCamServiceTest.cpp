@@ -116,6 +116,15 @@ TEST_F(zCamServiceTest, SceneEntryMakesScreenGroupAndFollowCameraBehindTheStart)
     EXPECT_NEAR(gCameraGroup->fov, 75.0f * xPI / 180.0f, 1e-5f);
 }
 
+TEST_F(zCamServiceTest, SceneExitForgetsThePlayersVelocity) {
+    // The free look leans on the player's velocity, which lies in the scene's memory.
+    xVec3 vel{1, 0, 0};
+    zCameraSetPlayerVel(&vel);
+    zCamSceneExit();
+    EXPECT_EQ(zcam_playervel, nullptr);
+    zCamSceneEnter(scene, start);
+}
+
 TEST_F(zCamServiceTest, ResetTakesTheStartOrientationOfTheDispatcher) {
     zcam_startOrientation[0] = 1.0f;
     zcam_startOrientation[1] = 0.2f;

@@ -229,6 +229,14 @@ TEST_F(zEntPlayerSoundTest, NothingPlaysDuringACutsceneOrWhileSoundsAreIgnored) 
 }
 
 // Stopping a sound stops every rumble, except in the start menu.
+TEST_F(zEntPlayerSoundTest, AfterTheSceneExitNoRumbleObjectIsStarted) {
+    zEntPlayer_SNDSceneExit();
+    // The rumble objects went with the scene: the sound plays, nothing is sent to them.
+    zEntPlayer_SNDPlay(ePlayerSnd_Ouch, true);
+    EXPECT_TRUE(playing("VQ_Ouch_grp"));
+    EXPECT_TRUE(gRumbles.empty());
+}
+
 TEST_F(zEntPlayerSoundTest, StoppingASoundStopsTheRumbleOutsideTheStartMenu) {
     gCurrentPlayer = 1;
     for (uint32_t sceneId : {xFourCC('M', 'N', 'U', 'S'), xFourCC('D', 'M', '0', '1')}) {

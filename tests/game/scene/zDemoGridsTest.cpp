@@ -1,6 +1,7 @@
 // The demo scene's grids, update culling, level of detail and collision geometry after a
 // real load and set-up, as the README's run builds them at each scene load.
 #include "core/collision/xGrid.h"
+#include "core/collision/xQuickCull.h"
 #include "core/entity/xEnt.h"
 #include "core/group/xGroup.h"
 #include "core/model/xModel.h"
@@ -152,10 +153,15 @@ TEST_F(zDemoGridsTest, TheCratesHaveTheirLevelOfDetailAndCameraModels) {
 }
 
 TEST_F(zDemoGridsTest, SceneExitEmptiesTheGridsAndForgetsTheManagerAndTheLists) {
+    ASSERT_GT(xqc_def_ctrl.world_xsz, 0.0f);
     zSceneExit(0);
     EXPECT_FALSE(zGridInitted);
     EXPECT_EQ(globals.updateMgr, nullptr);
     EXPECT_EQ(colls_grid.cells, nullptr);
     EXPECT_EQ(zLOD_ManagedCount(), 0u);
     EXPECT_EQ(zLOD_TableCount(), 0u);
+    // The quick-cull lattice laid over the scene's entities is back at its power-on values.
+    EXPECT_EQ(xqc_def_ctrl.world_xsz, 0.0f);
+    EXPECT_EQ(xqc_def_ctrl.scale_x, 0.0f);
+    EXPECT_EQ(xqc_def_ctrl.center_y, 0.0f);
 }
