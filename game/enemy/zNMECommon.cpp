@@ -217,6 +217,26 @@ void zNMECommon::Render() {
     xEntRender(&ent);
 }
 
+xPsyche* zNMECommon::SubscribeBrain(std::initializer_list<int32_t> goals, int32_t safeGoal) {
+    xBehaveMgr* mgr = xBehaveMgr_GetSelf();
+    xPsyche* brain = mgr != nullptr ? mgr->Subscribe(&ent.base, 0) : nullptr;
+    if (brain == nullptr)
+        return nullptr;
+    brain->BrainBegin();
+    for (int32_t id : goals)
+        brain->AddGoal(id, nullptr);
+    brain->BrainEnd();
+    brain->gid_safegoal = safeGoal;
+    return brain;
+}
+
+void zNMECommon::UnsubscribeBrain(xPsyche*& brain) {
+    xBehaveMgr* mgr = xBehaveMgr_GetSelf();
+    if (brain != nullptr && mgr != nullptr)
+        mgr->UnSubscribe(brain);
+    brain = nullptr;
+}
+
 void zNMECommon::SelfSetup() {
     xBehaveMgr* mgr = xBehaveMgr_GetSelf();
     if (mgr == nullptr)

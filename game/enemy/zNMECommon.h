@@ -10,6 +10,7 @@
 #include "game/enemy/zNMENPCWrapper.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 struct xVec3;
 struct xBaseKind;
@@ -257,6 +258,11 @@ class zNMECommon : public zNMENPCWrapper {
     void Common_Init(xEntAsset* asset);
     // The three timers as Process counts them.
     void Common_TimerUpd(float dt);
+    // A brain of this enemy's from the behaviour manager, holding `goals` in order with
+    // `safeGoal` its safe goal; null without the manager.
+    xPsyche* SubscribeBrain(std::initializer_list<int32_t> goals, int32_t safeGoal);
+    // Gives a brain back to the behaviour manager and forgets it.
+    static void UnsubscribeBrain(xPsyche*& brain);
 
     int32_t collisionMark = -1;
     uint8_t colChk = 0;

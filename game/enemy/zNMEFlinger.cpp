@@ -130,21 +130,12 @@ void zNMEFlinger::Reset() {
 }
 
 void zNMEFlinger::FlingMainBrain() {
-    xBehaveMgr* mgr = xBehaveMgr_GetSelf();
-    if (mgr == nullptr)
-        return;
-    psyche = mgr->Subscribe(&ent.base, 0);
-    if (psyche == nullptr)
-        return;
-    psyche->BrainBegin();
-    for (int32_t id :
-         {NME_GOAL_WOUND, NME_GOAL_AFTERLIFE, NME_GOAL_SPAWNING, NME_GOAL_SCAREWAIT, NME_GOAL_SCARE,
-          NME_GOAL_TAUNT, NME_GOAL_NOTICE, NME_GOAL_SPOOKED, NME_GOAL_FLING_NORMAL,
-          NME_GOAL_FLING_AWARE, NME_GOAL_FLING_BATTLE, NME_GOAL_FLING_ATTACK, NME_GOAL_FLING_FLEE,
-          NME_GOAL_FLING_BOING, NME_GOAL_FLING_PANIC})
-        psyche->AddGoal(id, nullptr);
-    psyche->BrainEnd();
-    psyche->gid_safegoal = NME_GOAL_FLING_NORMAL;
+    psyche = SubscribeBrain({NME_GOAL_WOUND, NME_GOAL_AFTERLIFE, NME_GOAL_SPAWNING,
+                             NME_GOAL_SCAREWAIT, NME_GOAL_SCARE, NME_GOAL_TAUNT, NME_GOAL_NOTICE,
+                             NME_GOAL_SPOOKED, NME_GOAL_FLING_NORMAL, NME_GOAL_FLING_AWARE,
+                             NME_GOAL_FLING_BATTLE, NME_GOAL_FLING_ATTACK, NME_GOAL_FLING_FLEE,
+                             NME_GOAL_FLING_BOING, NME_GOAL_FLING_PANIC},
+                            NME_GOAL_FLING_NORMAL);
 }
 
 void zNMEFlinger::SelfSetup() {
@@ -152,14 +143,7 @@ void zNMEFlinger::SelfSetup() {
     xBehaveMgr* mgr = xBehaveMgr_GetSelf();
     if (mgr == nullptr)
         return;
-    psyMove = mgr->Subscribe(&ent.base, 0);
-    if (psyMove != nullptr) {
-        psyMove->BrainBegin();
-        psyMove->AddGoal(NME_GOAL_FLING_MOVE, nullptr);
-        psyMove->AddGoal(NME_GOAL_NOMANLAND, nullptr);
-        psyMove->BrainEnd();
-        psyMove->gid_safegoal = NME_GOAL_FLING_MOVE;
-    }
+    psyMove = SubscribeBrain({NME_GOAL_FLING_MOVE, NME_GOAL_NOMANLAND}, NME_GOAL_FLING_MOVE);
     listener.owner = this;
     listener.brain = psyche;
     if (psyche != nullptr)
@@ -167,10 +151,7 @@ void zNMEFlinger::SelfSetup() {
 }
 
 void zNMEFlinger::SelfDestroy() {
-    xBehaveMgr* mgr = xBehaveMgr_GetSelf();
-    if (psyMove != nullptr && mgr != nullptr)
-        mgr->UnSubscribe(psyMove);
-    psyMove = nullptr;
+    UnsubscribeBrain(psyMove);
     zNMEStandard::SelfDestroy();
 }
 

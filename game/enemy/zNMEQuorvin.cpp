@@ -187,25 +187,13 @@ void zNMEQuorvin::SelfSetup() {
     xBehaveMgr* mgr = xBehaveMgr_GetSelf();
     if (mgr == nullptr)
         return;
-    psyche = mgr->Subscribe(&ent.base, 0);
-    if (psyche != nullptr) {
-        psyche->BrainBegin();
-        for (int32_t id : {NME_GOAL_AFTERLIFE, NME_GOAL_SPAWNING, NME_GOAL_SCAREWAIT, NME_GOAL_SCARE,
-                           NME_GOAL_TAUNT, NME_GOAL_NOTICE, NME_GOAL_SPOOKED, NME_GOAL_QUORV_NORMAL,
-                           NME_GOAL_QUORV_AWARE, NME_GOAL_QUORV_WOUND, NME_GOAL_QUORV_BATTLE,
-                           NME_GOAL_QUORV_ZAP, NME_GOAL_QUORV_BOMB, NME_GOAL_QUORV_BOWL})
-            psyche->AddGoal(id, nullptr);
-        psyche->BrainEnd();
-        psyche->gid_safegoal = NME_GOAL_QUORV_NORMAL;
-    }
-    psyMove = mgr->Subscribe(&ent.base, 0);
-    if (psyMove != nullptr) {
-        psyMove->BrainBegin();
-        psyMove->AddGoal(NME_GOAL_QUORV_MOVE, nullptr);
-        psyMove->AddGoal(NME_GOAL_NOMANLAND, nullptr);
-        psyMove->BrainEnd();
-        psyMove->gid_safegoal = NME_GOAL_QUORV_MOVE;
-    }
+    psyche =
+        SubscribeBrain({NME_GOAL_AFTERLIFE, NME_GOAL_SPAWNING, NME_GOAL_SCAREWAIT, NME_GOAL_SCARE,
+                        NME_GOAL_TAUNT, NME_GOAL_NOTICE, NME_GOAL_SPOOKED, NME_GOAL_QUORV_NORMAL,
+                        NME_GOAL_QUORV_AWARE, NME_GOAL_QUORV_WOUND, NME_GOAL_QUORV_BATTLE,
+                        NME_GOAL_QUORV_ZAP, NME_GOAL_QUORV_BOMB, NME_GOAL_QUORV_BOWL},
+                       NME_GOAL_QUORV_NORMAL);
+    psyMove = SubscribeBrain({NME_GOAL_QUORV_MOVE, NME_GOAL_NOMANLAND}, NME_GOAL_QUORV_MOVE);
     listener.owner = this;
     listener.brain = psyche;
     if (psyche != nullptr)
@@ -213,10 +201,7 @@ void zNMEQuorvin::SelfSetup() {
 }
 
 void zNMEQuorvin::SelfDestroy() {
-    xBehaveMgr* mgr = xBehaveMgr_GetSelf();
-    if (psyMove != nullptr && mgr != nullptr)
-        mgr->UnSubscribe(psyMove);
-    psyMove = nullptr;
+    UnsubscribeBrain(psyMove);
     zNMEStandard::SelfDestroy();
 }
 

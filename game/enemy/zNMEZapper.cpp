@@ -634,25 +634,12 @@ void zNMEZapper::SelfSetup() {
     xBehaveMgr* mgr = xBehaveMgr_GetSelf();
     if (mgr == nullptr)
         return;
-    psyche = mgr->Subscribe(&ent.base, 0);
-    if (psyche != nullptr) {
-        psyche->BrainBegin();
-        for (int32_t id : {NME_GOAL_AFTERLIFE, NME_GOAL_SPAWNING, NME_GOAL_SCAREWAIT, NME_GOAL_SCARE,
-                           NME_GOAL_TAUNT, NME_GOAL_NOTICE, NME_GOAL_SPOOKED, NME_GOAL_ZAP_WOUND,
-                           NME_GOAL_ZAP_NORMAL, NME_GOAL_ZAP_AWARE, NME_GOAL_ZAP_BATTLE,
-                           NME_GOAL_ZAP_ZAP})
-            psyche->AddGoal(id, nullptr);
-        psyche->BrainEnd();
-        psyche->gid_safegoal = NME_GOAL_ZAP_NORMAL;
-    }
-    psyMove = mgr->Subscribe(&ent.base, 0);
-    if (psyMove != nullptr) {
-        psyMove->BrainBegin();
-        psyMove->AddGoal(NME_GOAL_ZAP_MOVE, nullptr);
-        psyMove->AddGoal(NME_GOAL_NOMANLAND, nullptr);
-        psyMove->BrainEnd();
-        psyMove->gid_safegoal = NME_GOAL_ZAP_MOVE;
-    }
+    psyche = SubscribeBrain({NME_GOAL_AFTERLIFE, NME_GOAL_SPAWNING, NME_GOAL_SCAREWAIT,
+                             NME_GOAL_SCARE, NME_GOAL_TAUNT, NME_GOAL_NOTICE, NME_GOAL_SPOOKED,
+                             NME_GOAL_ZAP_WOUND, NME_GOAL_ZAP_NORMAL, NME_GOAL_ZAP_AWARE,
+                             NME_GOAL_ZAP_BATTLE, NME_GOAL_ZAP_ZAP},
+                            NME_GOAL_ZAP_NORMAL);
+    psyMove = SubscribeBrain({NME_GOAL_ZAP_MOVE, NME_GOAL_NOMANLAND}, NME_GOAL_ZAP_MOVE);
     listener.owner = this;
     listener.brain = psyche;
     if (psyche != nullptr)
@@ -660,10 +647,7 @@ void zNMEZapper::SelfSetup() {
 }
 
 void zNMEZapper::SelfDestroy() {
-    xBehaveMgr* mgr = xBehaveMgr_GetSelf();
-    if (psyMove != nullptr && mgr != nullptr)
-        mgr->UnSubscribe(psyMove);
-    psyMove = nullptr;
+    UnsubscribeBrain(psyMove);
     zNMEStandard::SelfDestroy();
 }
 
