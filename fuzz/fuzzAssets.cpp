@@ -47,13 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!vjpWritePack(pack, &bytes, &error, nullptr))
         return 0;
-    // The enemy particle kinds, as the enemies' start-up makes them, with their slots empty;
-    // the antennas' set-up stands in for the scene's users of the kinds, which find their
+    // The enemy particle kinds come with the enemies' start-up in the scene run; the
+    // antennas' set-up stands in for the scene's users of the kinds, which find their
     // textures by name in the records ("fx_sparky", "fx_gen_dust", "particle_cloud",
     // "fx_mach_ring", "fx_popper_spray").
-    zNMEParFX_RegisterTypes();
-    zMODParFX parfx;
-    parfx.ScenePrepare();
     xAntennaGameHooks hooks{};
     hooks.partyInvite = [](int32_t) {
         for (int32_t kind : {NPAR_TYP_FOUNTAIN, NPAR_TYP_RAIN, NPAR_TYP_CLOUDS,
@@ -62,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     xAntennaSetGameHooks(hooks);
     qv27fuzz::playScenePack(bytes.data(), bytes.size());
-    parfx.SceneFinish();
     xAntennaSetGameHooks({});
     return 0;
 }

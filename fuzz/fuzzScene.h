@@ -2,11 +2,14 @@
 // holds for it, through load, set-up, reset, some frames and exit, as the game runs it.
 #pragma once
 
+#include "core/behave/xBehaveMgr.h"
 #include "core/pack/xST.h"
 #include "core/save/xSerial.h"
 #include "core/util/xUtil.h"
 #include "fuzz/fuzzHost.h"
+#include "game/enemy/zNMECentral.h"
 #include "game/menu/zMenu.h"
+#include "game/npc/zNPCMgr.h"
 #include "game/scene/zScene.h"
 #include "game/zAssetTypes.h"
 #include "game/zGlobals.h"
@@ -26,6 +29,15 @@ inline void playScene() {
     xSTSetLocalizationCode("US");
     xSerialStartup(128, sizes);
     zAssetStartup();
+    // The enemies' managers as the game's start-up makes them (the memory of the input
+    // before went with it): the goals, the factory of the enemy kinds, and the modules
+    // that prepare, set up and run the scene's enemies.
+    xBehaveMgr_PowerOn();
+    zNPCMgr_PowerOn();
+    zNMECentral_PowerOn();
+    xBehaveMgr_Startup();
+    zNPCMgr_Startup();
+    zNMECentral_Startup();
     zSceneInit(xFourCC('D', 'M', '0', '1'), 0);
     if (globals.sceneCur != nullptr) {
         zSceneSetup();
@@ -35,6 +47,9 @@ inline void playScene() {
         zSceneReset();
         zSceneExit(0);
     }
+    zNMECentral_Shutdown();
+    zNPCMgr_Shutdown();
+    xBehaveMgr_Shutdown();
     zAssetShutdown();
     xSerialShutdown();
     iFileAsyncService();
