@@ -803,6 +803,8 @@ void zEntPlayer_SceneExit() {
     if (hadBall)
         zEntPlayerFX::SuperMachoBowlLightningRemoveAll();
     zEntPlayerFX::CartShieldReset();
+    // The lightning targets were the scene's entities.
+    zEntPlayerBowlTargetSceneExit();
     // The car's damage models, emitters, rumbles and counter lie in the scene's memory, which
     // goes before the player's exit: the car lets go of them now.
     zEntPlayerCarExit();

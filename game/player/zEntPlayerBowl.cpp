@@ -242,6 +242,13 @@ void zEntPlayerBowlTargetUpdate(float dt) {
         zEntPlayerFX::SuperMachoBowlLightning::Update(dt);
 }
 
+void zEntPlayerBowlTargetSceneExit() {
+    for (zEntPlayerBowlTarget& rec : zEntPlayerBowlTargetPool)
+        rec = zEntPlayerBowlTarget{};
+    sBowlTargetHead = sBowlTargetTail = nullptr;
+    sNumActiveBowlTargets = 0;
+}
+
 void zEntPlayerBowlTargetRemoveAll() {
     zEntPlayerBowlTarget* rec = sBowlTargetTail;
     for (int32_t n = 0; rec != nullptr && n < BOWL_TARGET_COUNT; n++) {

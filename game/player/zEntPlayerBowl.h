@@ -57,6 +57,9 @@ void zEntPlayerBowlUpdate(xEnt* ent, xScene* scene, float dt);
 void zEntPlayerBowlTargetUpdate(float dt);
 // Strikes every lightning target and starts the lightning explosion.
 void zEntPlayerBowlTargetRemoveAll();
+// Forgets every lightning target without striking it: the targets and their lightning went
+// with the scene.
+void zEntPlayerBowlTargetSceneExit();
 // Sets the upgraded bowl ball off: its blast starts growing from the ball's radius.
 void zEntPlayerExplodeBowl();
 // The blast of a hammer-thrown item at `pos`.

@@ -238,6 +238,8 @@ void zCar::Exit() {
     zCarBrakeLightTexture = nullptr;
     rumbleCollide = rumbleDamage = rumbleBoostStart = rumbleBoost = nullptr;
     nitroCounter = nullptr;
+    // The car's entity goes with the scene too: the next set-up hands it the new one.
+    ent = nullptr;
     // The damage went with its models: the next set-up starts from an intact car, as the
     // first did, and puffs no repair bubbles where this scene left the car.
     damage = DAMAGE_NONE;

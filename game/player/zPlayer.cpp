@@ -464,6 +464,12 @@ void zPlayerReset(xEnt* player) {
         sPlayerObject->Reset();
 }
 
+void zPlayerForget() {
+    if (sPlayerObject != nullptr && globals.player.ent == &sPlayerObject->ent)
+        globals.player.ent = nullptr;
+    sPlayerObject = nullptr;
+}
+
 const xBaseKind zPlayerKind = {
     .name = "Player",
     .baseType = BT_PLAYER,

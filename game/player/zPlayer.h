@@ -154,6 +154,9 @@ zPlayerVQ* zPlayerGet();
 
 // Calls the player object's Reset, when the entity is the player object's.
 void zPlayerReset(xEnt* player);
+// The memory the player was made in was laid out anew (a new power-on): the player object is
+// forgotten, and the player entity with it when that was the object's.
+void zPlayerForget();
 
 // True when the segment from start to end touches the box (bounds included); endInside is
 // set to whether end lies in it. Points and box are in the box's own frame.

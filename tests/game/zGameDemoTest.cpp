@@ -149,6 +149,8 @@ TEST(zGameDemoLoad, TheLoadingScreenIsShownWhileADemoSceneLoads) {
             hostPowerOff();
         });
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
+    // The player the run made lay in the console's memory, gone with the power.
+    zPlayerForget();
     FB_XRES = 640;
     FB_YRES = 480;
 }
@@ -183,6 +185,8 @@ TEST(zGameDemoLoad, WithoutItsThreadThePlainLoadingScreenStandsIn) {
             hostPowerOff();
         });
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
+    // The player the run made lay in the console's memory, gone with the power.
+    zPlayerForget();
     FB_XRES = 640;
     FB_YRES = 480;
 }
@@ -244,6 +248,8 @@ TEST(zGameDemoSoak, FreeMemoryStaysLevelOverSceneSwitches) {
             hostPowerOff();
         });
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
+    // The player the run made lay in the console's memory, gone with the power.
+    zPlayerForget();
     FB_XRES = 640;
     FB_YRES = 480;
 }

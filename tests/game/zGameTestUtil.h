@@ -8,6 +8,7 @@
 #include "core/trc/xTRC.h"
 #include "game/boss/zBoss.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zPlayer.h"
 #include "game/entity/zEntPickup.h"
 #include "game/scene/zScene.h"
 #include "game/zCutsceneMgr.h"
@@ -116,6 +117,8 @@ struct demoDisc {
     }
     ~demoDisc() {
         zAssetShutdown();
+        // A player made from the disc's scenes lay in this test's memory.
+        zPlayerForget();
         hostResetOptions();
         DVDInit();
     }

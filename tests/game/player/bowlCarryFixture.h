@@ -111,6 +111,8 @@ class bowlCarryFixture : public playerCollFixture {
         for (int32_t i = 0; i < 2; i++)
             gReticleTarget[i] = nullptr;
         sNumHitches = 0;
+        // The targets are this fixture's entities, which go with it.
+        zEntPlayerBowlTargetSceneExit();
         playerCollFixture::TearDown();
     }
 

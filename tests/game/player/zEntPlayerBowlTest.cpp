@@ -327,6 +327,25 @@ TEST_F(zEntPlayerBowlTargetTest, RemovingAllStrikesEveryEnemyAndStartsTheLightni
     EXPECT_FLOAT_EQ(zEntPlayerFX::SuperMachoBowlLightning::TimeLeftForExplosion, 1.0f);
 }
 
+// The targets are the scene's entities: leaving the scene forgets them unstruck, and a later
+// update walks no record of them.
+TEST_F(zEntPlayerBowlTargetTest, ASceneExitForgetsTheTargetsWithoutStrikingThem) {
+    rolling(true);
+    loggingEnemy& a = logger({2, 0.5f, 8});
+    add(a.ent, 0.05f);
+    add(thing(11, {4, 0.5f, 8}), 0.7f);
+    zEntPlayerBowlTargetSceneExit();
+    EXPECT_EQ(sNumActiveBowlTargets, 0);
+    EXPECT_EQ(sBowlTargetHead, nullptr);
+    EXPECT_EQ(sBowlTargetTail, nullptr);
+    for (const zEntPlayerBowlTarget& rec : zEntPlayerBowlTargetPool) {
+        EXPECT_EQ(rec.target, nullptr);
+        EXPECT_EQ(rec.lightning, nullptr);
+    }
+    zEntPlayerBowlTargetUpdate(0.1f);
+    EXPECT_TRUE(a.damage.empty());
+}
+
 TEST_F(zEntPlayerBowlTest, LosingControlKillsTheBallInPlay) {
     rolling(true);
     ball.ent.update = xEntBoulder_Update;

@@ -268,8 +268,8 @@ TEST_F(zCarTest, AModelSwapHandsTheAnimationAndRootOverAndSendsUpBubbles) {
         m = nullptr;
 }
 
-// Leaving a scene with a dented car: the damage models are freed and the car keeps no model,
-// emitter, texture, rumble or counter of the scene, and the next scene's set-up starts from
+// Leaving a scene with a dented car: the damage models are freed and the car keeps no entity,
+// model, emitter, texture, rumble or counter of the scene, and the next scene's set-up starts from
 // an intact car without a puff of bubbles where the last one stood.
 TEST_F(zCarTest, ASceneExitForgetsTheScenesModelsAndTheDamage) {
     xModelInstance dented{};
@@ -296,6 +296,7 @@ TEST_F(zCarTest, ASceneExitForgetsTheScenesModelsAndTheDamage) {
     EXPECT_EQ(car.rumbleBoostStart, nullptr);
     EXPECT_EQ(car.rumbleBoost, nullptr);
     EXPECT_EQ(car.nitroCounter, nullptr);
+    EXPECT_EQ(car.ent, nullptr);
     EXPECT_EQ(car.damage, 0);
 
     const uint32_t before = zParPTankBubblesSpawned();

@@ -13,6 +13,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/menu/zMenu.h"
+#include "game/player/zPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zAssetTypes.h"
 #include "game/zGlobals.h"
@@ -108,6 +109,7 @@ class sceneLoadTest : public ::testing::Test {
         dir = packtest::useDisc(std::string("scene_") +
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         // Memory is fresh for every test: nothing of an earlier test's player or packs stays.
+        zPlayerForget();
         globals.player.ent = nullptr;
         globals.playerTag = 0;
         globals.playerPacksLoaded = 0;
@@ -127,6 +129,8 @@ class sceneLoadTest : public ::testing::Test {
         // The camera followed the player's matrix, which lay in the scene's memory.
         xCameraSetTargetMatrix(&globals.camera, nullptr);
         zAssetShutdown();
+        // The player this test made lay in its memory.
+        zPlayerForget();
         globals.player.ent = nullptr;
         globals.playerTag = 0;
         globals.playerPacksLoaded = 0;
