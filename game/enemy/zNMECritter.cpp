@@ -16,6 +16,7 @@
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMEShrapnel.h"
 #include "game/enemy/zNMEZapper.h"
+#include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/entity/zLightning.h"
 #include "game/entity/zMovePoint.h"
 #include "game/event/zEvent.h"
@@ -243,6 +244,14 @@ bool zNMECritter::BoneWorld(uint32_t bone, xVec3* out) const {
     return true;
 }
 
+int32_t zNMECritter::GoalPick(xGoal*, int32_t& id, en_trantype& kind) {
+    if ((static_cast<uint32_t>(id) & 0xFFFFFF00u) != static_cast<uint32_t>(NME_GOAL_ROLE_NORMAL))
+        return 0;
+    id = NME_GOAL_CRIT_IDLE;
+    kind = GOAL_TRAN_SET;
+    return 1;
+}
+
 xVec3 zNMECritter::Pos() const {
     if (ent.model != nullptr && ent.model->Mat != nullptr)
         return ent.model->Mat->pos;
@@ -256,9 +265,9 @@ xAnimTable* zNMECritBasic::CreateAnimTable(xAnimTable* table) {
 }
 
 void zNMECritBasic::SelfSetup() {
-    static const int32_t goals[] = {NME_GOAL_CRIT_IDLE, NME_GOAL_CRIT_PATROL, NME_GOAL_CRIT_ATTACK,
-                                    NME_GOAL_CRIT_DYING, NME_GOAL_CRIT_DEAD};
-    critBrain(this, goals, 5);
+    static const int32_t goals[] = {NME_GOAL_CRIT_IDLE,  NME_GOAL_CRIT_PATROL, NME_GOAL_CRIT_ATTACK,
+                                    NME_GOAL_CRIT_DYING, NME_GOAL_CRIT_DEAD,   NME_GOAL_SPAWNING};
+    critBrain(this, goals, 6);
 }
 
 void zNMECritBasic::Reset() {
@@ -329,9 +338,10 @@ void zNMECritJelly::Reset() {
 }
 
 void zNMECritJelly::SelfSetup() {
-    static const int32_t goals[] = {NME_GOAL_CRIT_IDLE, NME_GOAL_CRIT_PATROL, NME_GOAL_JELLY_ATTACK,
-                                    NME_GOAL_JELLY_DYING, NME_GOAL_CRIT_DEAD};
-    critBrain(this, goals, 5);
+    static const int32_t goals[] = {NME_GOAL_CRIT_IDLE,   NME_GOAL_CRIT_PATROL,
+                                    NME_GOAL_JELLY_ATTACK, NME_GOAL_JELLY_DYING,
+                                    NME_GOAL_CRIT_DEAD,   NME_GOAL_SPAWNING};
+    critBrain(this, goals, 6);
 }
 
 int32_t zNMECritJelly::IsAlive() {
@@ -654,6 +664,29 @@ int32_t zNMEGoalCritDying::Exit(float, void*) {
     zFXRibbonPoolDelete(ribbon);
     ribbon = nullptr;
     return 0;
+}
+
+// ---- Dead, and born again -------------------------------------------------------------------
+
+int32_t zNMEGoalCritDead::GoalHandleMail(NMEMsg* mail) {
+    if (mail == nullptr || mail->kind != NME_MSG_RESPAWN || mail->dataKind != NME_DATA_RESPAWN)
+        return 1;
+    xPsyche* psy = GetPsyche();
+    // A second respawn while the first is under way changes nothing.
+    if (psy == nullptr || psy->GIDInStack(NME_GOAL_SPAWNING) != nullptr ||
+        psy->GIDOfPending() == NME_GOAL_SPAWNING)
+        return 1;
+    auto* spawn = dynamic_cast<zNMEGoalSpawning*>(psy->FindGoal(NME_GOAL_SPAWNING));
+    if (spawn == nullptr)
+        return 1;
+    const NMERespawnData& r = mail->data.respawn;
+    spawn->flg_info |= NME_GOAL_INFO_GIVEN;
+    spawn->pos_spawn = r.pos;
+    spawn->mvptFirst = r.follow;
+    spawn->mvptSecond = r.target != nullptr ? r.target : r.follow;
+    psy->GoalPush(NME_GOAL_SPAWNING, 1);
+    mail->data.respawn.unused = 1;
+    return 1;
 }
 
 // ---- The jelly's attack and dying ------------------------------------------------------------

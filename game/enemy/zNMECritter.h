@@ -79,6 +79,9 @@ class zNMECritter : public zNMECommon {
     zMovePoint* MvptFirstFollow() override;
     void Process(float dt) override { Common_TimerUpd(dt); }
     void SelfSetup() override {}
+    // Every role asks for Idle: a critter born from a spawning machine stands up at its spawn
+    // point and, when the point leads on, patrols from it.
+    int32_t GoalPick(xGoal* goal, int32_t& id, en_trantype& kind) override;
 
     // The path back at the first follow point: all four points on it, no spline.
     void NavReset();
@@ -194,11 +197,12 @@ class zNMEGoalCritDying : public zNMEGoalCommon {
     int8_t cnt_joint = 0;
 };
 
-// NGC3: the generic dead goal; takes every mail.
+// NGC3: the generic dead goal; takes every mail. A respawn (from the spawning machine that
+// owns the critter) pushes the spawning goal with the mail's place and path, once.
 class zNMEGoalCritDead : public zNMEGoalDead {
   public:
     explicit zNMEGoalCritDead(int32_t id) : zNMEGoalDead(id) {}
-    int32_t GoalHandleMail(NMEMsg*) override { return 1; }
+    int32_t GoalHandleMail(NMEMsg* mail) override;
 };
 
 // NGC5: "Attack" once, with three bolts from the jelly to the player and the stinger.

@@ -748,8 +748,9 @@ void zNMEGoalSpawning::CalcLaunchPoint(zNMECommon* robot, xVec3* out, int32_t ab
     zNMECommon* owner = robot != nullptr ? robot->spawner : nullptr;
     xModelInstance* m = owner != nullptr ? owner->ent.model : nullptr;
     // The owner's launch bone comes from its model file: without it the ball starts above
-    // the camera.
-    if (aboveCamera != 0 || m == nullptr || m->Mat == nullptr || m->BoneCount <= kLaunchBone) {
+    // the camera. Bone matrices are indexed from 1 to the bone count (0 is the model's own).
+    if (aboveCamera != 0 || m == nullptr || m->Mat == nullptr || m->BoneCount < kLaunchBone ||
+        (m->MatCapacity != 0 && kLaunchBone >= m->MatCapacity)) {
         *out = above;
         return;
     }

@@ -10,6 +10,7 @@
 #include "core/group/xGroup.h"
 #include "core/str/xString.h"
 #include "game/enemy/goals/zNMEGoals.h"
+#include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/zNMEBuckotron.h"
 #include "game/enemy/zNMECritter.h"
 #include "game/enemy/zNMEMsg.h"
@@ -424,12 +425,16 @@ TEST_F(zNMEBuckotronTest, DamageEndsTheSpawningThenTheMachineBlowsUpAndTheChildr
 
 // A bucket jelly the machine's link names is no child the spawner may bring into play while it
 // lives: only its death (the dead goal telling its owner it died and is available) queues it.
-// The respawn mail a spawn then sends it is taken by its dead goal: a critter has no spawning
-// goal, so it stays dead and hidden.
-TEST_F(zNMEBuckotronTest, ALinkedJellyIsQueuedOnlyOnceDeadAndStaysDeadWhenRespawned) {
+// The spawn then respawns it at the machine's point: its dead goal takes the respawn mail and
+// pushes its spawning goal (the ball from the machine's nozzle).
+TEST_F(zNMEBuckotronTest, ALinkedJellyIsQueuedOnlyOnceDeadAndIsBornAgainOnItsSpawnBall) {
+    zMovePoint& at = point(0x501);
+    at.pos = {9, 0, 9};
     onMat<zNMECritJelly> kid(0x601, NME_TYPE_BUCKETJELLY, record(104, {0}));
     add(kid.ent.base);
-    machine m(0x900, 88, record(116, {0x601, 0, bitsOf(3.0f), 0, 4}));
+    group g(0x400, {0x601, 0x501});
+    add(g.g.base);
+    machine m(0x900, 88, record(116, {0x400, 0, bitsOf(3.0f), 0, 4}));
     m.Setup();
     m.Reset();
     kid.Reset();
@@ -447,9 +452,15 @@ TEST_F(zNMEBuckotronTest, ALinkedJellyIsQueuedOnlyOnceDeadAndStaysDeadWhenRespaw
     m.Process(kDt);
     EXPECT_EQ(m.spawner->state, SM_STATE_SPAWNING) << "a wave begins with the jelly queued";
     EXPECT_EQ(m.spawner->npcpool[0].status, SM_NPC_READY);
-    kid.Respawn(nullptr, nullptr, nullptr);
-    EXPECT_EQ(kid.psyche->GIDOfActive(), NME_GOAL_CRIT_DEAD);
-    EXPECT_FALSE(xEntIsVisible(&kid.ent));
+    m.Process(kDt);
+    EXPECT_EQ(m.spawner->cnt_spawned, 1);
+    EXPECT_EQ(m.spawner->npcpool[0].status, SM_NPC_ACTIVE);
+    ASSERT_EQ(kid.psyche->GIDOfActive(), NME_GOAL_SPAWNING) << "the respawn taken, not swallowed";
+    EXPECT_FALSE(xEntIsVisible(&kid.ent)) << "hidden until its ball lands";
+    auto* s = static_cast<zNMEGoalSpawning*>(kid.psyche->FindGoal(NME_GOAL_SPAWNING));
+    EXPECT_EQ(s->pos_spawn.x, 9.0f);
+    EXPECT_EQ(s->pos_spawn.z, 9.0f);
+    EXPECT_EQ(s->mvptFirst, &at) << "a point leading nowhere is its own way on";
 }
 
 TEST_F(zNMEBuckotronTest, ResetMakesTheMachineOneThePlayersAttacksFind) {

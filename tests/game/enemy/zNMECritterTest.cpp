@@ -11,6 +11,7 @@
 #include "core/math/xMath3.h"
 #include "core/math/xSpline.h"
 #include "core/str/xString.h"
+#include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMECritter.h"
@@ -22,6 +23,7 @@
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -622,6 +624,81 @@ TEST_F(zNMECritterTest, TheDyingRibbonIsTexturedOnlyInASceneWithAJelly) {
     mod.ScenePostInit();
     EXPECT_EQ(rib.textureAsset, marker);
     rib.textureAsset = nullptr;
+}
+
+// ---- born again ------------------------------------------------------------------------------
+
+int32_t spawnBallConfigured(zNMEHazard&) {
+    return 1;
+}
+
+TEST_F(zNMECritterTest, ABeatenBucketJellyRespawnedRidesItsBallGrowsAtThePointAndPatrolsOn) {
+    HAZ_RegisterConfigure(6, spawnBallConfigured);
+    const xVec3 savedCamera = globals.camera.mat.pos;
+    globals.camera.mat.pos = {0, 5, 0};
+    // The spawn point, and the way on from it.
+    path p({{{10, 0, 10}}, {{10, 0, 20}}});
+    usePath(p);
+    placePlayer({0, 0, -30});
+    crit<zNMECritJelly> j(NME_TYPE_BUCKETJELLY);
+    j.Reset();
+    NMEMsg hit = damage(j, 3);
+    zNMEMsg_Deliver(&hit, &j);
+    run(j, 1.2f);
+    ASSERT_EQ(j.active(), NME_GOAL_CRIT_DEAD);
+    ASSERT_FALSE(xEntIsVisible(&j.ent));
+    // Other mail is still swallowed by the dead.
+    NMEMsg again = damage(j, 3);
+    zNMEMsg_Deliver(&again, &j);
+    EXPECT_EQ(j.active(), NME_GOAL_CRIT_DEAD);
+
+    // The machine's respawn, twice: the spawning goal is pushed once over Dead.
+    j.Respawn(&p.pts[0].pos, &p.pts[1], &p.pts[0]);
+    j.Respawn(&p.pts[0].pos, &p.pts[1], &p.pts[0]);
+    ASSERT_EQ(j.active(), NME_GOAL_SPAWNING);
+    EXPECT_EQ(j.psyche->IndexInStack(NME_GOAL_SPAWNING), 1) << "pushed once";
+    auto* s = static_cast<zNMEGoalSpawning*>(j.psyche->FindGoal(NME_GOAL_SPAWNING));
+    EXPECT_EQ(s->pos_spawn.x, 10.0f);
+    EXPECT_EQ(s->pos_spawn.z, 10.0f);
+
+    // Without an owner the ball leaves 3 above the camera after four frames: a spawn ball
+    // of the plain kind, 1.5 s in the air, the jelly hidden on it.
+    int32_t frames = 0;
+    for (; frames < 10 && s->ball == nullptr; frames++)
+        j.Process(kDt);
+    ASSERT_NE(s->ball, nullptr);
+    EXPECT_EQ(s->ball->type, 6);
+    EXPECT_EQ(s->ball->life, 1.5f);
+    EXPECT_EQ(HAZLobber::TargetGet(s->ball).z, 10.0f);
+    int32_t hidden = 0;
+    for (; frames < 200 && !xEntIsVisible(&j.ent); frames++, hidden++)
+        j.Process(kDt);
+    EXPECT_NEAR(hidden, 90, 2) << "the flight";
+    // It grows out of the point for 0.35 s, then stands up at it and walks the way on.
+    int32_t growing = 0;
+    float least = 2.0f;
+    for (; growing < 60 && j.active() == NME_GOAL_SPAWNING; growing++) {
+        least = std::min(least, j.model.Scale.x);
+        j.Process(kDt);
+    }
+    EXPECT_NEAR(growing, 21, 2);
+    EXPECT_LT(least, 0.01f);
+    EXPECT_EQ(j.model.Scale.x, 0.0f) << "back to the unscaled default";
+    EXPECT_TRUE(xEntIsVisible(&j.ent));
+    EXPECT_TRUE(j.IsAlive());
+    EXPECT_EQ(j.navnet.current, &p.pts[0]) << "from the spawn point";
+    EXPECT_EQ(j.navnet.next, &p.pts[1]) << "to the way on";
+    EXPECT_EQ(j.ent.collCheckMask, 0x18) << "it can be hit again";
+    EXPECT_EQ(j.ent.collPenMask, 0x18);
+    const xVec3 born = j.pos();
+    EXPECT_NEAR(born.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(born.z, 10.0f, 0.75f / 60.0f) << "at the point, a step at most on its way";
+    run(j, 1.0f);
+    EXPECT_EQ(j.active(), NME_GOAL_CRIT_PATROL);
+    EXPECT_GT(j.pos().z, born.z + 0.3f) << "on its way";
+
+    HAZ_RegisterConfigure(6, nullptr);
+    globals.camera.mat.pos = savedCamera;
 }
 
 } // namespace
