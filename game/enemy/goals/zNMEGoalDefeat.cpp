@@ -756,10 +756,10 @@ void zNMEGoalSpawning::CalcLaunchPoint(zNMECommon* robot, xVec3* out, int32_t ab
     }
     static const uint32_t left = xStrHash("Attack_Left");
     const xVec3 off = ownerAnim(owner) == left ? Spawn::vec_offsetLeft : Spawn::vec_offsetRhyt;
-    xMat4x3 bone{};
-    xModelGetBoneMat(bone, *m, kLaunchBone);
+    // The bone's matrix is relative to the model: the offset goes through it, then through
+    // the model's own matrix.
     xVec3 inBone{};
-    xMat4x3Toworld(&inBone, &bone, &off);
+    xMat4x3Toworld(&inBone, &m->Mat[kLaunchBone], &off);
     xMat4x3Toworld(out, m->Mat, &inBone);
 }
 

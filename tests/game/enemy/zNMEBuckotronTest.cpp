@@ -461,6 +461,18 @@ TEST_F(zNMEBuckotronTest, ALinkedJellyIsQueuedOnlyOnceDeadAndIsBornAgainOnItsSpa
     EXPECT_EQ(s->pos_spawn.x, 9.0f);
     EXPECT_EQ(s->pos_spawn.z, 9.0f);
     EXPECT_EQ(s->mvptFirst, &at) << "a point leading nowhere is its own way on";
+    // Spat from the machine, the ball leaves its nozzle: bone 8, relative to the model, then
+    // through the model's own matrix (a machine turned half round at (4, 0, 6)).
+    ASSERT_EQ(kid.spawner, &m);
+    m.mats[0].right = {-1, 0, 0};
+    m.mats[0].at = {0, 0, -1};
+    m.mats[8].pos = {0.0f, 1.8f, 1.6f};
+    m.model.BoneCount = 8;
+    xVec3 from{};
+    s->CalcLaunchPoint(&kid, &from, 0);
+    EXPECT_NEAR(from.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(from.y, 1.8f, 1e-5f);
+    EXPECT_NEAR(from.z, 4.4f, 1e-5f);
 }
 
 TEST_F(zNMEBuckotronTest, ResetMakesTheMachineOneThePlayersAttacksFind) {
