@@ -3,11 +3,14 @@
 // sent flying by his bubble spin; the jelly beside the way crackles with danger bolts as he
 // comes near, zaps him with its bolts and the stinger when he touches it and is beaten by
 // his spin; then his spin bursts a bucket jelly of the rurade-z-azod (its reward and points),
-// the machine answers the child's return to its queue with a birth, and his bubble bash
-// wrecks it: its spiral of bubbles, then its blast. Read frame by frame from the enemies'
+// the machine answers the child's return to its queue with a birth: the jelly flies from its
+// nozzle on a spawn ball, grows at a spawn point and walks at him, and his spin bursts it again;
+// his bubble bash wrecks the machine: its spiral of bubbles, then its blast. Read frame by frame from the enemies'
 // brains; the row's golden pictures (tests/golden/critters_*.png) are renewed on purpose with
 // QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMEBuckotron.h"
 #include "game/enemy/zNMEHazard.h"
@@ -67,6 +70,19 @@ struct critLog {
     bool machineVisibleAfterDead = false;
     bool blast = false;          // its buckoboom hazard seen in play
     int32_t bucketGoalLast = 0;  // the bucket jelly's goal on the last frame
+    // Born again: the frame its spawning goal began, its ball's launch (where, the frame)
+    // and kind, the frame it was seen again and the frame it stood up (the spawning over),
+    // its place then and its least distance from the player after.
+    int spawningFrame = -1, launchFrame = -1, shownFrame = -1, bornFrame = -1;
+    xVec3 launchAt = {}, nozzleAt = {}, bornAt = {};
+    int32_t ballType = -1;
+    float distAtBirth = 0.0f, distLeast = 1e9f;
+    bool patrolled = false;
+    // The points each defeat earned: the worth of the reward pickups shown at the frame of
+    // each defeat and the most in the two seconds after (he collects none of them). Indexed: 0 the first critter, 1 the jelly, 2 the
+    // bucket jelly, 3 the machine.
+    int defeatFrame[4] = {-1, -1, -1, -1};
+    long worthAt[4] = {0, 0, 0, 0}, worthMost[4] = {0, 0, 0, 0};
 };
 bool sArmed = false;
 critLog sLog;
@@ -97,6 +113,33 @@ int shownRewards() {
             if (b != nullptr && b->kind == &zEntPickupKind)
                 n += xEntIsVisible(&reinterpret_cast<zEntPickup*>(b)->ent.ent) ? 1 : 0;
     return n;
+}
+
+// The worth of the reward pickups now shown, by the colours' default values (red 1, yellow 5,
+// green 10, blue 25, purple 100): a defeat's points appear as pickups at the enemy's place.
+long pointsWorth() {
+    static const long worth[5] = {1, 5, 10, 25, 100};
+    long sum = 0;
+    const zRewardsMgr* mgr = globals.player.rewardsMgr;
+    if (mgr == nullptr)
+        return sum;
+    for (int g = 0; g < 5; g++)
+        for (xBase* b : mgr->pickups[g])
+            if (b != nullptr && b->kind == &zEntPickupKind &&
+                xEntIsVisible(&reinterpret_cast<zEntPickup*>(b)->ent.ent))
+                sum += worth[g];
+    return sum;
+}
+
+// A defeat's frame (when `dead` first holds) and the points it earned over two seconds.
+void noteDefeat(int i, bool dead, int frame) {
+    const long w = pointsWorth();
+    if (dead && sLog.defeatFrame[i] < 0) {
+        sLog.defeatFrame[i] = frame;
+        sLog.worthAt[i] = sLog.worthMost[i] = w;
+    }
+    if (sLog.defeatFrame[i] >= 0 && frame <= sLog.defeatFrame[i] + 120)
+        sLog.worthMost[i] = std::max(sLog.worthMost[i], w);
 }
 
 float flatDist(const xVec3& a, const xVec3& b) {
@@ -215,19 +258,53 @@ void watch(uint32_t f) {
             sLog.blast = true;
     sLog.bucketGoalLast = bg;
 
+    // The bucket jelly born again: its spawning goal, the ball from the machine's nozzle, its
+    // growth at the spawn point and its way on toward the player.
+    if (bg == NME_GOAL_SPAWNING && sLog.bucketDeadFrame >= 0) {
+        if (sLog.spawningFrame < 0)
+            sLog.spawningFrame = frame;
+        auto* s = static_cast<zNMEGoalSpawning*>(bucket->psyche->FindGoal(NME_GOAL_SPAWNING));
+        if (s->ball != nullptr && sLog.launchFrame < 0) {
+            sLog.launchFrame = frame;
+            sLog.ballType = s->ball->type;
+            sLog.launchAt = s->ball->pos;
+            if (machine->ent.model != nullptr && machine->ent.model->BoneCount >= BUCK_BONE_NOZZLE)
+                xModelGetBoneLocation(sLog.nozzleAt, *machine->ent.model, BUCK_BONE_NOZZLE);
+        }
+        if (xEntIsVisible(&bucket->ent) && sLog.shownFrame < 0)
+            sLog.shownFrame = frame;
+    }
+    if (sLog.spawningFrame >= 0 && sLog.bornFrame < 0 && bg != NME_GOAL_SPAWNING &&
+        xEntIsVisible(&bucket->ent)) {
+        sLog.bornFrame = frame;
+        sLog.bornAt = bucket->Pos();
+        sLog.distAtBirth = sLog.distLeast = flatDist(pp, bucket->Pos());
+    }
+    if (sLog.bornFrame >= 0 && bucket->IsAlive()) {
+        sLog.distLeast = std::min(sLog.distLeast, flatDist(pp, bucket->Pos()));
+        sLog.patrolled |= bg == NME_GOAL_CRIT_PATROL;
+    }
+
+    // The points of each defeat.
+    const int flier = sLog.flier >= 0 ? sLog.flier : 0;
+    noteDefeat(0, goalOf(critters[flier]) == NME_GOAL_CRIT_DEAD, frame);
+    noteDefeat(1, jg == NME_GOAL_CRIT_DEAD, frame);
+    noteDefeat(2, bg == NME_GOAL_CRIT_DEAD, frame);
+    noteDefeat(3, mg == NME_GOAL_BUCK_DEAD, frame);
+
     sLog.lastHealth = health;
     if (std::getenv("QV27_CRIT_TRACE") != nullptr && frame % 5 == 0) {
         const xVec3 a = critters[0]->Pos(), b = critters[1]->Pos();
         std::fprintf(stderr,
                      "frame %d player %.2f %.2f %.2f hp %d pts %u | A %.2f %.2f %x | B %.2f %.2f "
-                     "%x | jelly %x t %.2f | bucket %x | machine %x spawned %d state %d | %s bound "
-                     "%.2f %.2f %.2f r %.2f\n",
+                     "%x | jelly %x t %.2f | bucket %x %.2f %.2f %.2f vis %d | machine %x spawned %d "
+                     "state %d | %s worth %ld\n",
                      frame, pp.x, pp.y, pp.z, health, globals.player.shinyPoints, a.x, a.z,
                      goalOf(critters[0]) & 0xFF, b.x, b.z, goalOf(critters[1]) & 0xFF, jg & 0xFF,
-                     jelly->tmr_danger, bg & 0xFF, mg & 0xFF, machine->spawner->cnt_spawned,
-                     machine->spawner->state, demoStateName(player),
-                     jelly->ent.bound.sph.center.x, jelly->ent.bound.sph.center.y,
-                     jelly->ent.bound.sph.center.z, jelly->ent.bound.sph.r);
+                     jelly->tmr_danger, bg & 0xFF, bucket->Pos().x, bucket->Pos().y,
+                     bucket->Pos().z, int(xEntIsVisible(&bucket->ent)), mg & 0xFF,
+                     machine->spawner->cnt_spawned, machine->spawner->state,
+                     demoStateName(player), pointsWorth());
     }
 }
 
@@ -278,11 +355,38 @@ TEST(zMainDemoCritters, ACritterBitesTheJellyZapsAndTheMachineBirthsAndIsWrecked
     EXPECT_GE(sLog.bucketAlphaLeast, 1.0f);
     EXPECT_GT(sLog.rewardsAfterDead, sLog.rewardsAtDying) << "no reward pickups";
     EXPECT_TRUE(sLog.shrapnelRow) << "no \"shrap_bucketjelly_death\" in the scene";
-    // Dead, it is ready again: the machine spawns it (its respawn mail unanswered, as the
-    // critters have no spawning goal) and answers the birth with its animation and bubbles.
+    // Dead, it is ready again: the machine spawns it and answers the birth with its animation
+    // and nozzle bubbles; the respawn mail starts the jelly's spawning goal. The ball, of the
+    // plain kind for a machine of type 88, leaves the nozzle in the 0.75 to 0.8 s window of the
+    // birthing animation, flies 1.5 s, and the jelly grows for 0.35 s at the right spawn point
+    // (the left one lies within 3.5 of the living left bucket jelly), then walks its way on
+    // toward him until his spin beats it again.
     ASSERT_GT(sLog.birthFrame, sLog.bucketDeadFrame) << "the machine never gave birth";
-    EXPECT_EQ(sLog.spawned, 1);
-    EXPECT_EQ(sLog.bucketGoalLast, NME_GOAL_CRIT_DEAD);
+    ASSERT_GE(sLog.spawningFrame, sLog.birthFrame - 1) << "the respawn was swallowed";
+    ASSERT_GT(sLog.launchFrame, sLog.spawningFrame) << "no spawn ball";
+    EXPECT_GE(sLog.launchFrame - sLog.birthFrame, 44);
+    EXPECT_LE(sLog.launchFrame - sLog.birthFrame, 50);
+    EXPECT_EQ(sLog.ballType, 6);
+    EXPECT_LT(sLog.nozzleAt.z, 16.0f - 1.0f) << "the nozzle faces the yard";
+    EXPECT_LT((sLog.launchAt - sLog.nozzleAt).length(), 0.3f) << "not spat from the nozzle";
+    ASSERT_GT(sLog.shownFrame, sLog.launchFrame);
+    EXPECT_NEAR(sLog.shownFrame - sLog.launchFrame, 90, 2) << "the 1.5 s flight";
+    ASSERT_GT(sLog.bornFrame, sLog.shownFrame);
+    EXPECT_NEAR(sLog.bornFrame - sLog.shownFrame, 21, 2) << "the 0.35 s growth";
+    EXPECT_NEAR(sLog.bornAt.x, 3.5f, 0.05f);
+    EXPECT_NEAR(sLog.bornAt.z, 16.0f, 0.05f);
+    EXPECT_TRUE(sLog.patrolled);
+    EXPECT_LT(sLog.distLeast, sLog.distAtBirth - 1.5f) << "it never came at him";
+    EXPECT_EQ(sLog.spawned, 1) << "the machine is wrecked before its next birth";
+    EXPECT_EQ(sLog.bucketGoalLast, NME_GOAL_CRIT_DEAD) << "beaten again";
+    // The points of the defeats, by the rewards table: a basic critter has no row (0), a
+    // jelly and a bucket jelly 5 each, the machine 300.
+    for (int i = 0; i < 4; i++)
+        ASSERT_GE(sLog.defeatFrame[i], 0) << i;
+    EXPECT_EQ(sLog.worthMost[0] - sLog.worthAt[0], 0);
+    EXPECT_EQ(sLog.worthMost[1] - sLog.worthAt[1], 5);
+    EXPECT_EQ(sLog.worthMost[2] - sLog.worthAt[2], 5);
+    EXPECT_EQ(sLog.worthMost[3] - sLog.worthAt[3], 300);
     // The bash wrecks it: Dying for its "Defeat", then Dead and gone in its blast.
     ASSERT_GT(sLog.machineDyingFrame, sLog.birthFrame) << "the bash never reached the machine";
     ASSERT_GT(sLog.machineDeadFrame, sLog.machineDyingFrame);
