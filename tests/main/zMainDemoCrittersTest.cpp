@@ -65,6 +65,7 @@ struct critLog {
     // its death.
     int rewardsAtDying = -1, rewardsAfterDead = 0;
     bool shrapnelRow = false; // the bucket jelly's shrapnel row found its asset
+    bool ribbonTextured = false; // the dying ribbon's texture found (the scene has jellies)
     float bucketAlphaLeast = 2.0f;
     int birthFrame = -1, spawned = 0, machineDyingFrame = -1, machineDeadFrame = -1;
     bool machineVisibleAfterDead = false;
@@ -240,6 +241,7 @@ void watch(uint32_t f) {
     if (bg == NME_GOAL_CRIT_DEAD && sLog.bucketDyingFrame >= 0 && sLog.bucketDeadFrame < 0)
         sLog.bucketDeadFrame = frame;
     sLog.shrapnelRow |= zNMEShrapnelRetrieveShrapnel(NME_TYPE_BUCKETJELLY) != nullptr;
+    sLog.ribbonTextured |= Critter::Ribbon::rib_norm.textureAsset != nullptr;
     if (sLog.bucketDeadFrame >= 0 && frame <= sLog.bucketDeadFrame + 120)
         sLog.rewardsAfterDead = std::max(sLog.rewardsAfterDead, shownRewards());
     const int32_t mg = goalOf(machine);
@@ -315,6 +317,7 @@ TEST(zMainDemoCritters, ACritterBitesTheJellyZapsAndTheMachineBirthsAndIsWrecked
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("critters", row));
     sLog = {};
+    Critter::Ribbon::rib_norm.textureAsset = nullptr; // as no scene has set it
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
@@ -337,6 +340,7 @@ TEST(zMainDemoCritters, ACritterBitesTheJellyZapsAndTheMachineBirthsAndIsWrecked
     EXPECT_GT(flatDist(sLog.flightEnd, sLog.playerAtHit),
               flatDist(sLog.flightStart, sLog.playerAtHit) + 0.9f * flight);
     EXPECT_LT(sLog.alphaLeast, 0.1f);
+    EXPECT_TRUE(sLog.ribbonTextured) << "a scene with jellies textures the dying ribbon";
 
     // The jelly crackles as he nears, zaps him when he touches it and is beaten.
     EXPECT_GT(sLog.dangerBoltsBeforeAttack, 8) << "no danger bolts";
