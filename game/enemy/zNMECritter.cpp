@@ -338,9 +338,9 @@ void zNMECritJelly::Reset() {
 }
 
 void zNMECritJelly::SelfSetup() {
-    static const int32_t goals[] = {NME_GOAL_CRIT_IDLE,   NME_GOAL_CRIT_PATROL,
+    static const int32_t goals[] = {NME_GOAL_CRIT_IDLE,    NME_GOAL_CRIT_PATROL,
                                     NME_GOAL_JELLY_ATTACK, NME_GOAL_JELLY_DYING,
-                                    NME_GOAL_CRIT_DEAD,   NME_GOAL_SPAWNING};
+                                    NME_GOAL_CRIT_DEAD,    NME_GOAL_SPAWNING};
     critBrain(this, goals, 6);
 }
 

@@ -5,9 +5,9 @@
 // his spin; then his spin bursts a bucket jelly of the rurade-z-azod (its reward and points),
 // the machine answers the child's return to its queue with a birth: the jelly flies from its
 // nozzle on a spawn ball, grows at a spawn point and walks at him, and his spin bursts it again;
-// his bubble bash wrecks the machine: its spiral of bubbles, then its blast. Read frame by frame from the enemies'
-// brains; the row's golden pictures (tests/golden/critters_*.png) are renewed on purpose with
-// QV27_RENEW_GOLDEN=1 running this test alone.
+// his bubble bash wrecks the machine: its spiral of bubbles, then its blast. Read frame by frame
+// from the enemies' brains; the row's golden pictures (tests/golden/critters_*.png) are renewed on
+// purpose with QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
 #include "game/enemy/goals/zNMEGoalDefeat.h"
@@ -64,13 +64,13 @@ struct critLog {
     // The reward pickups shown when it began dying and the most shown in the two seconds after
     // its death.
     int rewardsAtDying = -1, rewardsAfterDead = 0;
-    bool shrapnelRow = false; // the bucket jelly's shrapnel row found its asset
+    bool shrapnelRow = false;    // the bucket jelly's shrapnel row found its asset
     bool ribbonTextured = false; // the dying ribbon's texture found (the scene has jellies)
     float bucketAlphaLeast = 2.0f;
     int birthFrame = -1, spawned = 0, machineDyingFrame = -1, machineDeadFrame = -1;
     bool machineVisibleAfterDead = false;
-    bool blast = false;          // its buckoboom hazard seen in play
-    int32_t bucketGoalLast = 0;  // the bucket jelly's goal on the last frame
+    bool blast = false;         // its buckoboom hazard seen in play
+    int32_t bucketGoalLast = 0; // the bucket jelly's goal on the last frame
     // Born again: the frame its spawning goal began, its ball's launch (where, the frame)
     // and kind, the frame it was seen again and the frame it stood up (the spawning over),
     // its place then and its least distance from the player after.
@@ -80,8 +80,8 @@ struct critLog {
     float distAtBirth = 0.0f, distLeast = 1e9f;
     bool patrolled = false;
     // The points each defeat earned: the worth of the reward pickups shown at the frame of
-    // each defeat and the most in the two seconds after (he collects none of them). Indexed: 0 the first critter, 1 the jelly, 2 the
-    // bucket jelly, 3 the machine.
+    // each defeat and the most in the two seconds after (he collects none of them). Indexed: 0 the
+    // first critter, 1 the jelly, 2 the bucket jelly, 3 the machine.
     int defeatFrame[4] = {-1, -1, -1, -1};
     long worthAt[4] = {0, 0, 0, 0}, worthMost[4] = {0, 0, 0, 0};
 };
@@ -159,8 +159,8 @@ void watch(uint32_t f) {
     zNMECritJelly* jelly = enemy<zNMECritJelly>("CJ01 JELLY");
     zNMECritJelly* bucket = enemy<zNMECritJelly>("CJ01 BUCKET JELLY R");
     zNMEBuckotron* machine = enemy<zNMEBuckotron>("CJ01 MACHINE");
-    if (critters[0] == nullptr || critters[1] == nullptr || jelly == nullptr ||
-        bucket == nullptr || machine == nullptr || machine->spawner == nullptr)
+    if (critters[0] == nullptr || critters[1] == nullptr || jelly == nullptr || bucket == nullptr ||
+        machine == nullptr || machine->spawner == nullptr)
         return;
     sLog.frames++;
     const xVec3& pp = player->model->Mat->pos;
@@ -213,8 +213,8 @@ void watch(uint32_t f) {
         sLog.healthBeforeZap = sLog.lastHealth;
         sLog.healthAfterZap = health;
         if (auto* a = dynamic_cast<zNMEGoalJellyAttack*>(jelly->psyche->GetCurGoal()))
-            sLog.jellyZapBolts = (a->zap[0] != nullptr) + (a->zap[1] != nullptr) +
-                                 (a->zap[2] != nullptr);
+            sLog.jellyZapBolts =
+                (a->zap[0] != nullptr) + (a->zap[1] != nullptr) + (a->zap[2] != nullptr);
     }
     if (sLog.jellyAttackFrame >= 0 && frame <= sLog.jellyAttackFrame + 30)
         sLog.healthAfterZap = std::min(sLog.healthAfterZap, health);
@@ -297,16 +297,16 @@ void watch(uint32_t f) {
     sLog.lastHealth = health;
     if (std::getenv("QV27_CRIT_TRACE") != nullptr && frame % 5 == 0) {
         const xVec3 a = critters[0]->Pos(), b = critters[1]->Pos();
-        std::fprintf(stderr,
-                     "frame %d player %.2f %.2f %.2f hp %d pts %u | A %.2f %.2f %x | B %.2f %.2f "
-                     "%x | jelly %x t %.2f | bucket %x %.2f %.2f %.2f vis %d | machine %x spawned %d "
-                     "state %d | %s worth %ld\n",
-                     frame, pp.x, pp.y, pp.z, health, globals.player.shinyPoints, a.x, a.z,
-                     goalOf(critters[0]) & 0xFF, b.x, b.z, goalOf(critters[1]) & 0xFF, jg & 0xFF,
-                     jelly->tmr_danger, bg & 0xFF, bucket->Pos().x, bucket->Pos().y,
-                     bucket->Pos().z, int(xEntIsVisible(&bucket->ent)), mg & 0xFF,
-                     machine->spawner->cnt_spawned, machine->spawner->state,
-                     demoStateName(player), pointsWorth());
+        std::fprintf(
+            stderr,
+            "frame %d player %.2f %.2f %.2f hp %d pts %u | A %.2f %.2f %x | B %.2f %.2f "
+            "%x | jelly %x t %.2f | bucket %x %.2f %.2f %.2f vis %d | machine %x spawned %d "
+            "state %d | %s worth %ld\n",
+            frame, pp.x, pp.y, pp.z, health, globals.player.shinyPoints, a.x, a.z,
+            goalOf(critters[0]) & 0xFF, b.x, b.z, goalOf(critters[1]) & 0xFF, jg & 0xFF,
+            jelly->tmr_danger, bg & 0xFF, bucket->Pos().x, bucket->Pos().y, bucket->Pos().z,
+            int(xEntIsVisible(&bucket->ent)), mg & 0xFF, machine->spawner->cnt_spawned,
+            machine->spawner->state, demoStateName(player), pointsWorth());
     }
 }
 
