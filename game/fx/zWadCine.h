@@ -30,7 +30,10 @@ extern NCINEntry g_cinfx_100Percent[];
 }
 namespace IntroJelly {
 extern NCINEntry g_BB02_JellyIntro[];
-}
+// The jellyfish's lightning: a bolt of the warning preset for the window and a quarter second
+// more (at least 0.1 s of window), killed at the ending call; no free bolt ends the entry.
+void NCIN_BB02JellyLight_Upd(const zCutsceneMgr*, NCINEntry* e, int32_t ending);
+} // namespace IntroJelly
 namespace IntroTurret {
 extern NCINEntry g_TT01_TurretIntro[];
 }
@@ -54,6 +57,11 @@ extern NCINEntry g_TR02_cin_popperIntro[];
 }
 namespace IntroZapper {
 extern NCINEntry g_JK01_introZapper[];
+// The gun's laser: end A at offset vecA of this entry's model and bone, end B at offset vecB
+// of bone intB of model intA, each kept as last seen; drawn from the kept ends once both
+// have been seen.
+void NCIN_ZapGunLaser_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatrixTag* m,
+                         uint32_t model, uint32_t);
 namespace LazData {
 extern NMELaser laser_sight;
 extern NMELaser laser_main;
