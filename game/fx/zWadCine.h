@@ -84,6 +84,12 @@ extern NCINEntry g_B401_ZorvathIntro[];
 extern NCINEntry g_B401_ZorvathTran[];
 extern NCINEntry g_B401_ZorvathDefeat[];
 extern NCINEntry g_B401_ZorvathDeath[];
+// The broken floor: the floor object (0xE2BA79D0) is sent Enable, the shrapnel-launch event
+// with the shrapnel asset 0xF07A4606 and Invisible, and the broken floor's geometry
+// (0x56320732, a "JSP " asset) is shown; each part is skipped when its object or asset is
+// missing. No model filter: it acts once for every model of the cutscene.
+void NCIN_FloorDestroy(const zCutsceneMgr*, NCINEntry*, RpAtomic*, RwMatrixTag*, uint32_t,
+                       uint32_t);
 } // namespace CinFXZorvath
 namespace CineFXSceneBB02 {
 extern NCINEntry g_cinfx_BB02_manager[];

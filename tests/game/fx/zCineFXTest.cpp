@@ -13,6 +13,7 @@
 #include "game/fx/zFX.h"
 #include "game/zCutsceneMgr.h"
 #include "platform/model/iCutscene.h"
+#include "game/zGameTestUtil.h"
 #include "zParPTankFixture.h"
 
 #include <gtest/gtest.h>
@@ -904,4 +905,24 @@ TEST_F(zCineFXTest, WithoutTheZapperIntroductionTheLasersStayAsTheyAre) {
     laser_sight = NMELaser{};
     zCineFXSceneSetup();
     EXPECT_EQ(laser_sight.wid_start, 0.0f);
+}
+
+TEST_F(zCineFXTablesTest, TheFloorBreakSendsItsThreeEventsOnceForEachModel) {
+    zgametest::testScene sc{{}};
+    xBase floor{};
+    floor.id = 0xE2BA79D0u;
+    floor.baseFlags = XBASE_ENABLED;
+    floor.eventFunc = zgametest::recordEvent;
+    zSceneObjHashtableAdd(floor.id, &floor);
+    zgametest::eventLog().clear();
+    fakeCutscene c("boss_zorvath_tran");
+    ASSERT_EQ(c.prep(), 1);
+    c.frame(129.0f / 30.0f, 3);
+    EXPECT_TRUE(zgametest::eventsOf(floor.id).empty());
+    c.frame(130.0f / 30.0f, 3);
+    EXPECT_EQ(zgametest::eventsOf(floor.id),
+              (std::vector<uint32_t>{1, 469, 4, 1, 469, 4, 1, 469, 4}));
+    c.frame(131.0f / 30.0f, 3);
+    EXPECT_EQ(zgametest::eventsOf(floor.id).size(), 9u) << "once";
+    c.done();
 }
