@@ -926,3 +926,39 @@ TEST_F(zCineFXTablesTest, TheFloorBreakSendsItsThreeEventsOnceForEachModel) {
     EXPECT_EQ(zgametest::eventsOf(floor.id).size(), 9u) << "once";
     c.done();
 }
+
+TEST_F(zCineFXTest, ARibbonsShortDirectionFallsBackToTheBonesAtRow) {
+    xFXRibbon::scene_enter();
+    zFXRibbonPoolInit(1);
+    xFXRibbon::config_type cfg{};
+    static const xFXRibbon::curve_node curve[2] = {{0, 255, 255, 255, 255, 1}, {1, 0, 0, 0, 0, 0}};
+    NCINRibbonDef rec = {1, 0, nullptr, curve, 2, 0.5f, 0.5f, &cfg, 1.0f, 1.0f, nullptr, 0};
+    RwMatrixTag m[XCSN_MAX_MATRICES];
+    fakeCutscene::identity(m);
+    m[2].up = {0, 0, 1};
+    m[2].at = {0, -1, 0};
+    const struct {
+        xVec3 dir;
+        xVec3 side;
+    } cases[] = {{{0, 0.05f, 0}, {0, -1, 0}}, {{0, 2, 0}, {0, 0, 1}}, {{0, 0, 0}, {0, -1, 0}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.dir.y);
+        NCINEntry e{};
+        e.bone = 2;
+        e.vecB = k.dir;
+        e.data = &rec;
+        e.flags = NCIN_FLAG_ACTIVE | NCIN_FLAG_FIRSTUPD;
+        NCIN_NMERibHelp_Upd(nullptr, &e, 0);
+        ASSERT_NE(e.held.ribbon, nullptr);
+        NCIN_NMERibHelp_AR(nullptr, &e, nullptr, m, 0, 0);
+        ASSERT_EQ(e.held.ribbon->joints(), 1u);
+        const xVec3 side = e.held.ribbon->activity->joints.at(0).side;
+        EXPECT_NEAR(side.x, k.side.x, 1e-5f);
+        EXPECT_NEAR(side.y, k.side.y, 1e-5f);
+        EXPECT_NEAR(side.z, k.side.z, 1e-5f);
+        e.held.ribbon->clear();
+        NCIN_NMERibHelp_Upd(nullptr, &e, 1);
+        EXPECT_EQ(e.held.ribbon, nullptr);
+    }
+    zFXRibbonPoolInit(0);
+}
