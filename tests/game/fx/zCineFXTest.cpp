@@ -962,3 +962,27 @@ TEST_F(zCineFXTest, ARibbonsShortDirectionFallsBackToTheBonesAtRow) {
     }
     zFXRibbonPoolInit(0);
 }
+
+TEST_F(zCineFXTablesTest, AHazardGoneBeforeItsEntryEndsIsForgottenNotDiscardedAgain) {
+    // The buckotron's explosion lives 1.75 s of a 1.87 s window: its record may serve another
+    // hazard by the time the entry ends.
+    HAZ_Reset();
+    HAZ_RegisterConfigure(11, okConfigure);
+    fakeCutscene c("enemy_bucketotron_intro");
+    ASSERT_EQ(c.prep(), 1);
+    NCINEntry* boom = find(IntroBuckOTron::g_BB03_BuckOTronIntro, "Bucketotron Explodes");
+    c.frame(434.0f / 30.0f, 2);
+    zNMEHazard* h = boom->held.hazard;
+    ASSERT_NE(h, nullptr);
+    EXPECT_FLOAT_EQ(h->remaining, 1.75f);
+    h->Discard();
+    EXPECT_EQ(boom->held.hazard, nullptr);
+    zNMEHazard* other = HAZ_Acquire();
+    ASSERT_EQ(other, h) << "the record serves again";
+    c.frame(440.0f / 30.0f, 2);
+    EXPECT_TRUE(boom->flags & NCIN_FLAG_DONE) << "no hazard left: the entry ends";
+    c.frame(491.0f / 30.0f, 2);
+    EXPECT_FALSE(other->flags & HAZ_FLAG_DISCARD);
+    HAZ_Reset();
+    HAZ_RegisterConfigure(11, nullptr);
+}
