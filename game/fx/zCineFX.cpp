@@ -87,7 +87,11 @@ bool zCineFXBoneOffset(const RwMatrixTag* m, int32_t bone, const xVec3& v, xVec3
 
 void zCineFXRegister(NCINCutMap* list) {
     for (NCINCutMap* r = list; r != nullptr && r->name != nullptr; r++) {
-        for (int32_t s = 0; s < NCIN_REGISTRY_SLOTS; s++) {
+        // A start-up run again in the same process (tests) finds its rows in place.
+        bool known = false;
+        for (NCINCutMap* k : g_cutmap)
+            known |= k == r;
+        for (int32_t s = 0; s < NCIN_REGISTRY_SLOTS && !known; s++) {
             if (g_cutmap[s] == nullptr) {
                 g_cutmap[s] = r;
                 r->hash = xStrHash(r->name);

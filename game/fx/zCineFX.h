@@ -106,7 +106,7 @@ void zCineFXSceneSetup();
 // Registers every cutscene list of the program, in its fixed order.
 void zCineFXAddTables();
 // Registers the rows of one list at the first empty slots; rows left over when the 64 slots
-// are full stay out.
+// are full stay out, and a row already registered is not taken twice.
 void zCineFXRegister(NCINCutMap* list);
 // The table of the cutscene whose asset id (the hash of its name) is given: the first
 // registered row with that hash; null when none.

@@ -189,6 +189,7 @@ TEST_F(zCineFXTest, StartUpRegistersTwentyEightRowsInTheirSlotOrder) {
         EXPECT_EQ(entries(g_cutmap[s]->table), rows[s].entries);
         EXPECT_EQ(zCineFXFindTable(xStrHash(rows[s].name)), g_cutmap[s]->table);
     }
+    zCineFXAddTables(); // a start-up run again in the same process
     for (int32_t s = 28; s < NCIN_REGISTRY_SLOTS; s++)
         EXPECT_EQ(g_cutmap[s], nullptr);
 }
