@@ -17,7 +17,6 @@
 #include "platform/model/iModel.h"
 
 #include <cmath>
-#include <new>
 
 NCINCutMap* g_cutmap[NCIN_REGISTRY_SLOTS] = {};
 NCINBeNosey* g_noz_ncin = nullptr;
@@ -109,12 +108,8 @@ NCINEntry* zCineFXFindTable(uint32_t assetID) {
 }
 
 void zCineFXStartup() {
-    static bool built = false;
-    alignas(NCINBeNosey) static unsigned char storage[sizeof(NCINBeNosey)];
-    if (!built) {
-        g_noz_ncin = new (storage) NCINBeNosey();
-        built = true;
-    }
+    static NCINBeNosey nosey; // built on the first call only
+    g_noz_ncin = &nosey;
     zCineFXAddTables();
 }
 
