@@ -206,8 +206,8 @@ void NCINBeNosey::UpdatedAnimated(RpAtomic* atomic, RwMatrixTag* matrices, uint3
     Animate(atomic, matrices, atomic != nullptr ? iModelNumBones(atomic) + 1 : 1, model, data);
 }
 
-void NCINBeNosey::Animate(RpAtomic* atomic, RwMatrixTag* matrices, uint32_t count,
-                          uint32_t model, uint32_t data) {
+void NCINBeNosey::Animate(RpAtomic* atomic, RwMatrixTag* matrices, uint32_t count, uint32_t model,
+                          uint32_t data) {
     if (mgr == nullptr || table == nullptr)
         return;
     sMatrixCount = count < XCSN_MAX_MATRICES ? count : XCSN_MAX_MATRICES;
@@ -260,9 +260,8 @@ void zCinFX_StreakBone_Upd(const zCutsceneMgr*, NCINEntry* e, int32_t ending) {
         return;
     }
     if (!ending && (e->flags & NCIN_FLAG_FIRSTUPD))
-        e->held.streak = xFXStreakStart(s->period, s->fadeRate, s->life, s->textureID,
-                                        &s->colourA, &s->colourB,
-                                        s->collapse);
+        e->held.streak = xFXStreakStart(s->period, s->fadeRate, s->life, s->textureID, &s->colourA,
+                                        &s->colourB, s->collapse);
     if (ending) {
         e->flags |= NCIN_FLAG_DONE;
         xFXStreakStop(e->held.streak);
@@ -465,8 +464,8 @@ void NCIN_EjectShrapnel_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic* atomic, 
     ejectShrapnel(e, zShrapnel_Find(xStrHash(static_cast<const char*>(e->data))), atomic, m);
 }
 
-void NCIN_NMEEjectShrapnel_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic* atomic,
-                              RwMatrixTag* m, uint32_t model, uint32_t) {
+void NCIN_NMEEjectShrapnel_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic* atomic, RwMatrixTag* m,
+                              uint32_t model, uint32_t) {
     if (model != e->model || !(e->flags & NCIN_FLAG_FIRSTFRAME))
         return;
     const zNMEShrapnelRow* r = zNMEShrapnelRetrieveShrapnel(e->enemyType);

@@ -62,11 +62,11 @@ struct NCINEntry {
     int32_t intA;
     int32_t intB;
     xVec3 vecA, vecB, vecC, vecD;
-    void* data;          // the effect's record, or a shrapnel asset's name; null: none
-    int32_t enemyType;   // the enemy type whose shrapnel the entry ejects
-    uint32_t work[10];   // run-time words (floats and bits), cleared when the cutscene starts
-    NCINHeld held;       // cleared when the cutscene starts
-    uint32_t flags;      // NCIN_FLAG_*
+    void* data;        // the effect's record, or a shrapnel asset's name; null: none
+    int32_t enemyType; // the enemy type whose shrapnel the entry ejects
+    uint32_t work[10]; // run-time words (floats and bits), cleared when the cutscene starts
+    NCINHeld held;     // cleared when the cutscene starts
+    uint32_t flags;    // NCIN_FLAG_*
 };
 
 // One row of a cutscene list; a list ends with a row whose name is null.
@@ -146,8 +146,8 @@ void NCIN_NMEBreathSpew_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatri
                            uint32_t model, uint32_t);
 void NCIN_EjectShrapnel_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic* atomic, RwMatrixTag* m,
                            uint32_t model, uint32_t);
-void NCIN_NMEEjectShrapnel_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic* atomic,
-                              RwMatrixTag* m, uint32_t model, uint32_t);
+void NCIN_NMEEjectShrapnel_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic* atomic, RwMatrixTag* m,
+                              uint32_t model, uint32_t);
 void NCIN_NMERibHelp_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatrixTag* m,
                         uint32_t model, uint32_t);
 void zCinFX_StreakBone_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatrixTag* m,

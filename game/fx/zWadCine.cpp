@@ -243,8 +243,7 @@ void NCIN_BoneEmitExhaust_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMat
 
 namespace IntroBuckOTron {
 void NCIN_SpawnballLaunch_Upd(const zCutsceneMgr*, NCINEntry* e, int32_t ending) {
-    launcherUpd({7, true, 1, LAUNCH_CLEAR, HAZ_FLAG_LOBBED | HAZ_FLAG_HIT_SOLID, true}, e,
-                ending);
+    launcherUpd({7, true, 1, LAUNCH_CLEAR, HAZ_FLAG_LOBBED | HAZ_FLAG_HIT_SOLID, true}, e, ending);
 }
 void NCIN_BuckExplode_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatrixTag* m,
                          uint32_t model, uint32_t) {
@@ -393,8 +392,8 @@ namespace IntroPopper {
 void NCIN_HuffNPuff_Upd(const zCutsceneMgr* mgr, NCINEntry* e, int32_t ending) {
     zCinFX_GenNCINInput_Upd(mgr, e, ending);
 }
-void NCIN_HuffNPuff_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatrixTag* m,
-                       uint32_t model, uint32_t) {
+void NCIN_HuffNPuff_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatrixTag* m, uint32_t model,
+                       uint32_t) {
     xVec3 p;
     if (model != e->model || e->data == nullptr || !zCineFXBonePoint(m, e->bone, &p))
         return;
@@ -403,8 +402,8 @@ void NCIN_HuffNPuff_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatrixTag
 void NCIN_PopGround_Upd(const zCutsceneMgr* mgr, NCINEntry* e, int32_t ending) {
     zCinFX_GenNCINInput_Upd(mgr, e, ending);
 }
-void NCIN_PopGround_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatrixTag* m,
-                       uint32_t model, uint32_t) {
+void NCIN_PopGround_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatrixTag* m, uint32_t model,
+                       uint32_t) {
     if (model != e->model || e->data == nullptr)
         return;
     xVec3 p = e->vecA;
@@ -449,8 +448,8 @@ void NCIN_NMERibHelp_Upd(const zCutsceneMgr*, NCINEntry* e, int32_t ending) {
         return;
     }
     if (r->refresh != 0) {
-        const RwTexture* tex = static_cast<const RwTexture*>(xSTFindAssetOfType(
-            xStrHash(r->texture), xFourCC('R', 'W', 'T', 'X'), nullptr));
+        const RwTexture* tex = static_cast<const RwTexture*>(
+            xSTFindAssetOfType(xStrHash(r->texture), xFourCC('R', 'W', 'T', 'X'), nullptr));
         zCineFXRibbonConfigure(r, tex);
         e->held.ribbon->set_config(static_cast<const xFXRibbon::config_type*>(r->config));
     }
@@ -530,7 +529,7 @@ void NCIN_NMEExhaustImpact_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMa
         return;
     const xVec3 axis = len(e->vecB) < 0.00001f ? xVec3{0.0f, 1.0f, 0.0f} : unit(e->vecB);
     static_cast<const ExhaustEmitter*>(e->data)->EmitRing(&e->vecA, &axis, -100000.0f, e->vecC.x,
-                                                         -1, nullptr);
+                                                          -1, nullptr);
 }
 // The broken floor: the floor object is switched on, bursts into its shrapnel and goes
 // invisible, and the broken floor's geometry is shown. It has no model filter: it acts for
@@ -562,8 +561,7 @@ void NCIN_upd_test(const zCutsceneMgr*, NCINEntry* e, int32_t ending) {
     if (ending)
         done(e);
 }
-void NCIN_anim_test(const zCutsceneMgr*, NCINEntry*, RpAtomic*, RwMatrixTag*, uint32_t,
-                    uint32_t) {}
+void NCIN_anim_test(const zCutsceneMgr*, NCINEntry*, RpAtomic*, RwMatrixTag*, uint32_t, uint32_t) {}
 void NCIN_rend_test(const zCutsceneMgr*, NCINEntry*) {}
 void NCIN_tweak_test(const char*, NCINEntry*) {}
 void zCinFX_Par_CINFX_TEST_PAR_SMOKE_Upd(const zCutsceneMgr*, NCINEntry* e, int32_t ending) {
@@ -779,20 +777,22 @@ template <class T> T gas(en_npartyp kind, uint8_t r, uint8_t g, uint8_t b, uint8
     return e;
 }
 
-const ExhaustCurve kSmoke[3] = {
-    {0.0f, 200, 200, 200, 0, 0.5f}, {0.3f, 180, 180, 180, 150, 1.0f}, {1.0f, 160, 160, 160, 0, 1.8f}};
+const ExhaustCurve kSmoke[3] = {{0.0f, 200, 200, 200, 0, 0.5f},
+                                {0.3f, 180, 180, 180, 150, 1.0f},
+                                {1.0f, 160, 160, 160, 0, 1.8f}};
 const ExhaustCurve kFlame[3] = {
     {0.0f, 255, 220, 120, 0, 0.4f}, {0.2f, 255, 140, 40, 200, 1.0f}, {1.0f, 90, 40, 20, 0, 1.5f}};
-const ExhaustCurve kSpray[3] = {
-    {0.0f, 230, 245, 255, 0, 0.5f}, {0.25f, 220, 240, 255, 180, 1.0f}, {1.0f, 200, 230, 255, 0, 1.6f}};
+const ExhaustCurve kSpray[3] = {{0.0f, 230, 245, 255, 0, 0.5f},
+                                {0.25f, 220, 240, 255, 180, 1.0f},
+                                {1.0f, 200, 230, 255, 0, 1.6f}};
 
 } // namespace
 
 // ---- Records ----------------------------------------------------------------------------------
 
 namespace CineFXTableTest {
-const NCINStreakDef g_td_streak_1 = {0.24f, 0.25f, 4.0f, 1.0f, 0, {255, 255, 128, 255},
-                                     {196, 196, 64, 255}, 1};
+const NCINStreakDef g_td_streak_1 = {
+    0.24f, 0.25f, 4.0f, 1.0f, 0, {255, 255, 128, 255}, {196, 196, 64, 255}, 1};
 }
 namespace CinFXFrogFish {
 namespace Bridge {
@@ -873,10 +873,10 @@ const xFXRibbon::curve_node curvedata[5] = {{0.0f, 245, 166, 161, 200, 1.0f},
                                             {0.8f, 245, 166, 161, 20, 0.1f},
                                             {1.0f, 245, 166, 161, 0, 0.0f}};
 xFXRibbon::config_type cfg_1, cfg_2;
-NCINRibbonDef rib_QelChase_1 = {1,     0,     "tr02_cin_qelstreak", curvedata, 5, 0.35f, 1.0f,
-                                &cfg_1, 0.35f, 0.2f,                nullptr,   0};
-NCINRibbonDef rib_QelChase_2 = {1,     0,     "tr02_cin_qelstreak", curvedata, 5, 0.2f, 1.0f,
-                                &cfg_2, 0.17f, 0.15f,               nullptr,   0};
+NCINRibbonDef rib_QelChase_1 = {
+    1, 0, "tr02_cin_qelstreak", curvedata, 5, 0.35f, 1.0f, &cfg_1, 0.35f, 0.2f, nullptr, 0};
+NCINRibbonDef rib_QelChase_2 = {
+    1, 0, "tr02_cin_qelstreak", curvedata, 5, 0.2f, 1.0f, &cfg_2, 0.17f, 0.15f, nullptr, 0};
 } // namespace QelChase
 } // namespace IntroPopper
 namespace IntroSlammer {
@@ -887,8 +887,8 @@ const xFXRibbon::curve_node curvedata[5] = {{0.0f, 255, 155, 0, 85, 0.0f},
                                             {0.8f, 255, 100, 255, 85, 0.8f},
                                             {1.0f, 255, 155, 0, 85, 0.0f}};
 xFXRibbon::config_type cfg;
-NCINRibbonDef rib_swipe = {1, 0, "fx_streak2", curvedata, 5, 0.75f, 0.5f, &cfg, 1.0f, 1.0f,
-                           nullptr, 0};
+NCINRibbonDef rib_swipe = {1,    0,    "fx_streak2", curvedata, 5,       0.75f,
+                           0.5f, &cfg, 1.0f,         1.0f,      nullptr, 0};
 } // namespace Swipe
 namespace Wham {
 PuffEmitter bambam = puff(0.9f, 160, 120, 0.3f, 1.0f, 4, 0.6f, 0.8f);
@@ -901,8 +901,8 @@ const xFXRibbon::curve_node curvedata[4] = {{0.0f, 255, 0, 0, 255, 1.0f},
                                             {0.8f, 255, 140, 70, 150, 0.3f},
                                             {1.0f, 255, 255, 0, 50, 0.0f}};
 xFXRibbon::config_type cfg;
-NCINRibbonDef rib_spin = {1, 0, "fx_spinner_swirl", curvedata, 4, 0.35f, 0.6f, &cfg, 1.0f, 1.0f,
-                          nullptr, 0};
+NCINRibbonDef rib_spin = {
+    1, 0, "fx_spinner_swirl", curvedata, 4, 0.35f, 0.6f, &cfg, 1.0f, 1.0f, nullptr, 0};
 } // namespace IntroSpinner::Spinning
 namespace IntroZapper {
 namespace EngineFlame {
@@ -915,15 +915,15 @@ namespace Glove {
 const xFXRibbon::curve_node curvedata[2] = {{0.0f, 180, 0, 0, 100, 1.0f},
                                             {1.0f, 180, 0, 0, 0, 0.0f}};
 xFXRibbon::config_type cfg;
-NCINRibbonDef rib_glove = {1, 0, "fx_streak2", curvedata, 2, 1.75f, 1.0f, &cfg, 1.0f, 0.5f,
-                           nullptr, 0};
+NCINRibbonDef rib_glove = {1,    0,    "fx_streak2", curvedata, 2,       1.75f,
+                           1.0f, &cfg, 1.0f,         0.5f,      nullptr, 0};
 } // namespace Glove
 namespace VQLeap {
 const xFXRibbon::curve_node curvedata[2] = {{0.0f, 200, 170, 65, 100, 1.0f},
                                             {1.0f, 200, 170, 65, 0, 0.0f}};
 xFXRibbon::config_type cfg;
-NCINRibbonDef rib_leap = {1, 0, "fx_streak2", curvedata, 2, 1.5f, 0.5f, &cfg, 1.0f, 1.0f,
-                          nullptr, 0};
+NCINRibbonDef rib_leap = {1,    0,    "fx_streak2", curvedata, 2,       1.5f,
+                          0.5f, &cfg, 1.0f,         1.0f,      nullptr, 0};
 } // namespace VQLeap
 namespace LazDare {
 PlasmaEmitter dare_sparks = gas<PlasmaEmitter>(NPAR_TYP_PLASMA, 255, 192, 155, 4);
@@ -980,8 +980,7 @@ using namespace CinFXZorvath::Rubble;
 
 namespace {
 Row heliPak(float b, float e, float side) {
-    return Row(fx(1), b, e, "HeliPak Bubbles", zCinFX_BubbleTrail_Upd, zCinFX_BubbleTrail_AR, 1,
-               33)
+    return Row(fx(1), b, e, "HeliPak Bubbles", zCinFX_BubbleTrail_Upd, zCinFX_BubbleTrail_AR, 1, 33)
         .A(0.12f * side, 0.33f, 0.0f)
         .B(0.0f, 0.0f, 25.0f)
         .C(0.0f, -0.75f, 0.0f)
@@ -1375,12 +1374,12 @@ NCINEntry g_BB03_BuckOTronIntro[] = {
         &Belch::ickyBlogs),
     Row(fx(10), 434, 490, "Bucketotron Explodes", NCIN_BuckExplode_Upd, NCIN_BuckExplode_AR, 1, 5)
         .C(1.75f, 0.0f, 0.0f),
-    Row(fx(11), 434, 450, "Bucketotron Shrapnel", zCinFX_CycleOnce_Upd, NCIN_NMEEjectShrapnel_AR,
-        1, 3)
+    Row(fx(11), 434, 450, "Bucketotron Shrapnel", zCinFX_CycleOnce_Upd, NCIN_NMEEjectShrapnel_AR, 1,
+        3)
         .C(7.0f, 0.0f, 0.0f)
         .enemy(90),
-    Row(fx(11), 435, 440, "Bucketotron Shrapnel", zCinFX_CycleOnce_Upd, NCIN_EjectShrapnel_AR, 1,
-        3, "shrap_buckotron_gg_death")
+    Row(fx(11), 435, 440, "Bucketotron Shrapnel", zCinFX_CycleOnce_Upd, NCIN_EjectShrapnel_AR, 1, 3,
+        "shrap_buckotron_gg_death")
         .C(7.0f, 0.0f, 0.0f),
     kEnd,
 };
@@ -1524,7 +1523,8 @@ NCINEntry g_JK01_introZapper[] = {
 
 namespace CineFXTableTest {
 NCINEntry g_TR02_cin_test[] = {
-    Row(1, 23.95f, 27.27f, "CinFX Test", NCIN_upd_test, NCIN_anim_test, 0, 0).render(NCIN_rend_test),
+    Row(1, 23.95f, 27.27f, "CinFX Test", NCIN_upd_test, NCIN_anim_test, 0, 0)
+        .render(NCIN_rend_test),
     Row(2, 1, 500, "Qel Pursue 1b", zCinFX_StreakBone_Upd, zCinFX_StreakBone_AR, 0, 7,
         &g_td_streak_1),
     Row(0x8002, 10, 9, "Smoke1", zCinFX_Par_CINFX_TEST_PAR_SMOKE_Upd, zCinFX_EntityBonePar_AR, 0, 0)
@@ -1641,9 +1641,12 @@ Row falls(float b, float e, PuffEmitter* rec) {
 }
 } // namespace
 NCINEntry g_cinfx_PT01_statue[] = {
-    falls(128, 143, &Dust::statue_dust), falls(130, 145, &Dust::statue_dust),
-    falls(147, 162, &Dust::statue_dust), falls(152, 167, &Dust::statue_dust),
-    falls(154, 169, &Dust::statue_dust), falls(130, 200, &Dust::camera_dust),
+    falls(128, 143, &Dust::statue_dust),
+    falls(130, 145, &Dust::statue_dust),
+    falls(147, 162, &Dust::statue_dust),
+    falls(152, 167, &Dust::statue_dust),
+    falls(154, 169, &Dust::statue_dust),
+    falls(130, 200, &Dust::camera_dust),
     kEnd,
 };
 } // namespace CineFXScenePT01
@@ -1699,9 +1702,9 @@ NCINCutMap sPT01[] = {{"vexmoropolis", CineFXScenePT01::g_cinfx_PT01_statue, 0},
 NCINCutMap sPT02[] = {{"vexmoropolis_drive", CineFXScenePT02::g_PT02_carleap, 0}, {}};
 } // namespace
 
-NCINCutMap* const g_ncinLists[] = {sTest,    sEnding, sJelly,  sTurret, sFogger, sSlammer, sBuck,
+NCINCutMap* const g_ncinLists[] = {sTest,    sEnding,  sJelly,  sTurret, sFogger, sSlammer, sBuck,
                                    sFlinger, sSpinner, sPopper, sZapper, sFrog,   sKorOne,  sKorTwo,
-                                   sZorvath, sBB02,   sDE01,   sTR02,   sJK01,   sPT01,    sPT02};
+                                   sZorvath, sBB02,    sDE01,   sTR02,   sJK01,   sPT01,    sPT02};
 const int32_t g_ncinListCount = int32_t(sizeof g_ncinLists / sizeof g_ncinLists[0]);
 
 void zCineFXAddTables() {
