@@ -9,6 +9,8 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/event/zEvent.h"
+#include "game/fx/zCineFX.h"
+#include "game/fx/zWadCine.h"
 #include "testUtil.h"
 #include "zGameTestUtil.h"
 
@@ -467,3 +469,35 @@ TEST_F(zCutsceneMgrTest, AShortAssetMakesAManagerThatAnswersNothing) {
 }
 
 } // namespace
+
+// A cutscene whose name has an effect table runs it while it plays: the manager prepares the
+// table when the cutscene is ready, runs it every update and stops it at the end.
+TEST_F(zCutsceneMgrTest, ACutsceneWithAnEffectTableRunsItWhileItPlays) {
+    NCINCutMap* saved[NCIN_REGISTRY_SLOTS];
+    std::memcpy(saved, g_cutmap, sizeof saved);
+    std::memset(g_cutmap, 0, sizeof g_cutmap);
+    zCineFXStartup();
+    xCutsceneInfo info{};
+    info.assetID = xStrHash("cin_test");
+    player.csn.toc.info = &info;
+    NCINEntry* streak = &CineFXTableTest::g_TR02_cin_test[1];
+
+    preload();
+    update(0.05f); // prepared; at time 0 the streak (from frame 1) waits
+    EXPECT_EQ(streak->flags, NCIN_FLAG_FIRSTUPD | NCIN_FLAG_FIRSTFRAME);
+    update(); // time 0.05: it runs
+    EXPECT_TRUE(streak->flags & NCIN_FLAG_ACTIVE);
+    EXPECT_EQ(player.csn.nosey, g_noz_ncin);
+    EXPECT_EQ(g_noz_ncin->flags, XCSN_NOSEY_ANIMATED) << "the streak has no render callback";
+    update();
+    mgr.stop = 1;
+    update();
+    EXPECT_EQ(globals.cmgr, nullptr);
+    EXPECT_FALSE(streak->flags & NCIN_FLAG_ACTIVE);
+    EXPECT_TRUE(streak->flags & NCIN_FLAG_DONE) << "its one ending call";
+    EXPECT_EQ(player.csn.nosey, nullptr);
+    EXPECT_EQ(g_noz_ncin->table, nullptr);
+
+    player.csn.toc.info = nullptr;
+    std::memcpy(g_cutmap, saved, sizeof saved);
+}

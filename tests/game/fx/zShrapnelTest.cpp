@@ -4,6 +4,8 @@
 
 #include "../assetPackTest.h"
 #include "core/math/xRand.h"
+#include "game/enemy/zNMEShrapnel.h"
+#include "game/fx/zCineFX.h"
 #include "core/model/xModel.h"
 #include "core/particle/xParEmitter.h"
 #include "game/scene/zScene.h"
@@ -535,4 +537,56 @@ TEST_F(zShrapnelTest, ParticleSettingsAreANativeCopyAndTheAssetStaysAsRead) {
         ASSERT_EQ(size, orig.size());
         EXPECT_EQ(std::memcmp(data, orig.data(), size), 0) << name;
     }
+}
+
+// Cutscene effect entries burst the model they follow in its first frame, by the shrapnel
+// asset's name or by the shrapnel of an enemy type.
+TEST_F(zShrapnelTest, CutsceneEntriesBurstTheirModelByAssetNameOrEnemyType) {
+    proj p;
+    p.flags = 0x88;
+    p.life = 2.0f;
+    bytes b = shrp("cine", 1);
+    putProj(b, p);
+    loadShrp({{"cine", b}});
+    RwMatrix mats[XCSN_MAX_MATRICES] = {};
+    mats[0].right = {1, 0, 0};
+    mats[0].up = {0, 1, 0};
+    mats[0].at = {0, 0, 1};
+    zNMEShrapnelRow* row = nullptr;
+    for (zNMEShrapnelRow& r : g_nmeShrapnelTable)
+        if (r.type == 90)
+            row = &r;
+    ASSERT_NE(row, nullptr);
+    const zNMEShrapnelRow kept = *row;
+    row->id = xStrHash("cine");
+    row->asset = zShrapnel_Find(row->id);
+
+    struct entryCase {
+        const char* what;
+        bool byName;
+        uint32_t flags;
+        uint32_t model;
+        bool bursts;
+    };
+    const entryCase cases[] = {
+        {"by name, first frame", true, NCIN_FLAG_ACTIVE | NCIN_FLAG_FIRSTFRAME, 0, true},
+        {"by enemy type, first frame", false, NCIN_FLAG_ACTIVE | NCIN_FLAG_FIRSTFRAME, 0, true},
+        {"a later frame", true, NCIN_FLAG_ACTIVE, 0, false},
+        {"another model", false, NCIN_FLAG_ACTIVE | NCIN_FLAG_FIRSTFRAME, 1, false},
+    };
+    for (const entryCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        zShrapnel_SceneReset();
+        NCINEntry e{};
+        e.flags = k.flags;
+        e.data = k.byName ? const_cast<char*>("cine") : nullptr;
+        e.enemyType = 90;
+        if (k.byName)
+            NCIN_EjectShrapnel_AR(nullptr, &e, atomic(), mats, k.model, 0);
+        else
+            NCIN_NMEEjectShrapnel_AR(nullptr, &e, atomic(), mats, k.model, 0);
+        EXPECT_EQ(zShrapnel_NumActive(), k.bursts ? 2 : 0) << "the piece and its carrier";
+    }
+    *row = kept;
+    zShrapnel_SceneReset();
 }
