@@ -571,6 +571,40 @@ TEST_F(TongueSpinTest, TheSlamHitsOnceLeavesASplatAndReburrowsUntilItHits) {
     EXPECT_EQ(f.state, FFBOSS_TONGUE_DONE);
 }
 
+// A model without the tongue's bones sweeps and splats from its root; a refused splat drops
+// only the splat.
+TEST_F(TongueSpinTest, AShortModelSlamsFromItsRootAndARefusedSplatDropsOnlyItself) {
+    struct row {
+        const char* what;
+        bool configures;
+        uint8_t bones;
+        float splatZ; // from the tongue
+    } rows[] = {
+        {"four bones", true, 4, 0.0f},
+        {"a refused splat", false, 20, 0.0f},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        HAZ_Reset();
+        if (r.configures)
+            HAZ_RegisterConfigure(23, [](zNMEHazard&) { return int32_t(1); });
+        else
+            HAZ_RegisterConfigure(23, [](zNMEHazard&) { return int32_t(0); });
+        tg.model.BoneCount = r.bones;
+        placePlayer(kCentre + xVec3{0.0f, 0.0f, 15.0f});
+        tg.Reset();
+        attacking(2);
+        for (float t = 0.0f; t < 3.0f && tg.curAnim == TA(TSANIM_ATTACK2); t += kFrame)
+            stepTongue();
+        EXPECT_EQ(tg.curAnim, TA(TSANIM_DOWN)) << "the slam goes on";
+        EXPECT_EQ(GlobalData::cnt_activehaz, r.configures ? 1 : 0);
+        if (r.configures) {
+            EXPECT_NEAR(GlobalData::hazards[0].pos.z, tg.pos().z + r.splatZ, 1e-4f);
+        }
+    }
+    tg.model.BoneCount = 20;
+}
+
 TEST_F(TongueSpinTest, BurrowMarksEveryFifteenHundredthsOnTheFloorAndNoneWithoutIt) {
     attacking(1);
     tg.EnterState(TS_BURIED);
