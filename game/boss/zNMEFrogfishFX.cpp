@@ -99,6 +99,8 @@ void zNMEFrogfish::PresentationSetup() {
     for (int32_t i = 0; i < FFSND_COUNT; i++)
         sounds[i] = xSndMgrGetSoundGroup(xStrHash(gStrFrogFishSound[i]));
     oneLiners.InitWithSounds(FFOneLinersData, FFLINE_COUNT);
+    // The table outlives the scene: the intros play once in every scene that loads it.
+    oneLiners.Reset();
 
     using namespace NMEHealthMeter;
     meter.rasters[RAST_BODY] = textureRaster("fx_boss_bar");

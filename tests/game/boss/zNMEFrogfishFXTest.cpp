@@ -458,6 +458,10 @@ TEST_F(FrogfishFXTest, TheOneLinerTableAndItsBinding) {
         EXPECT_FLOAT_EQ(FFOneLinersData[i].interval, rows[i].interval) << i;
         EXPECT_EQ(FFOneLinersData[i].flags & ~uint32_t(ZSTREAMSND_PLAYED), rows[i].flags) << i;
     }
+    // The intros play once a scene: the next scene's set-up lets them play again.
+    FFOneLinersData[FFLINE_VQ_INTRO].flags |= ZSTREAMSND_PLAYED;
+    f.Setup();
+    EXPECT_EQ(FFOneLinersData[FFLINE_VQ_INTRO].flags, 0x10u);
     // A list shorter than the line asked for plays nothing.
     f.oneLiners.count = 1;
     f.OneLinerPlay(FFLINE_QEL_HIT);

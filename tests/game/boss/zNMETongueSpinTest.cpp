@@ -453,6 +453,20 @@ TEST_F(TongueSpinTest, TheSpinningTongueChasesUntilItTouchesAndNeverReburrows) {
     attacking(1);
     ASSERT_EQ(tg.curAnim, TA(TSANIM_ATTACK1_PREP));
     ASSERT_NE(tg.ribbon, nullptr);
+    // The swirl: 0.35 s joints blended additively, five keys from pink to a faded khaki.
+    const xFXRibbon::config_type* rc = tg.ribbon->get_config();
+    ASSERT_NE(rc, nullptr);
+    EXPECT_FLOAT_EQ(rc->life_time, 0.35f);
+    EXPECT_EQ(rc->blend_src, 5u);
+    EXPECT_EQ(rc->blend_dst, 2u);
+    EXPECT_FLOAT_EQ(rc->pivot, 0.6f);
+    EXPECT_EQ(rc->flags, 1u);
+    ASSERT_EQ(rc->curve_size, 5u);
+    EXPECT_FLOAT_EQ(rc->curve[1].time, 0.17f);
+    EXPECT_EQ(rc->curve[1].a, 200);
+    EXPECT_EQ(rc->curve[2].r, 185);
+    EXPECT_FLOAT_EQ(rc->curve[2].size, 0.3f);
+    EXPECT_FLOAT_EQ(rc->curve[4].size, 0.0f);
     // The prep, then the loop: speed toward 6 at 1.5 a second.
     for (float t = 0.0f; t < 1.0f; t += kFrame)
         step();
