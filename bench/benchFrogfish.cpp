@@ -149,10 +149,9 @@ void BM_FrogfishFight(benchmark::State& state) {
         xAnimPoolInit(&tonguePool, 1, 1, 1, 4);
         xAnimPlay* play =
             table != nullptr ? xAnimPoolAlloc(&pool, &frog, table, &frog.model) : nullptr;
-        xAnimPlay* tonguePlay = tongueTable != nullptr
-                                    ? xAnimPoolAlloc(&tonguePool, &tongue, tongueTable,
-                                                     &tongue.model)
-                                    : nullptr;
+        xAnimPlay* tonguePlay = tongueTable != nullptr ? xAnimPoolAlloc(&tonguePool, &tongue,
+                                                                        tongueTable, &tongue.model)
+                                                       : nullptr;
         if (play == nullptr || tonguePlay == nullptr || fileLong == nullptr ||
             fileShort == nullptr || fileSlam == nullptr) {
             state.SkipWithError("the frog's animations were not made");

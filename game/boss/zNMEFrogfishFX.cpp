@@ -24,11 +24,11 @@
 #include "host/gfx/hostRwRaster.h"
 
 const char* const gStrFrogFishSound[FFSND_COUNT] = {
-    "FFStompGroup",        "FFChargePrepGroup",  "FFChargeGroup",      "FFHitGroup",
-    "FFSmashGroup",        "FFSpitGroup",        "FFTauntGroup",       "FFYelpGroup",
-    "FFLandGroup",         "FFTeeterGroup",      "FFRecoverGroup",     "FFMadGroup",
-    "FFRoarGroup",         "FFTongueBiteGroup",  "FFDeadGroup",        "FFFootstepWalkGroup",
-    "FFFootstepRunGroup",  "FFSkidGroup",        "FFTongueTauntGroup", "FFTongueDownGroup",
+    "FFStompGroup",       "FFChargePrepGroup", "FFChargeGroup",      "FFHitGroup",
+    "FFSmashGroup",       "FFSpitGroup",       "FFTauntGroup",       "FFYelpGroup",
+    "FFLandGroup",        "FFTeeterGroup",     "FFRecoverGroup",     "FFMadGroup",
+    "FFRoarGroup",        "FFTongueBiteGroup", "FFDeadGroup",        "FFFootstepWalkGroup",
+    "FFFootstepRunGroup", "FFSkidGroup",       "FFTongueTauntGroup", "FFTongueDownGroup",
 };
 
 // Flags: a delay in tenths in the low bits, once in bit 4, a chance in percent from bit 7.
@@ -47,15 +47,18 @@ zStreamedSound FFOneLinersData[FFLINE_COUNT + 1] = {
     {nullptr, 0.0f, 0, 0.0f, {}},
 };
 
-const float cfg_frogfishCam[15] = {6.0f,  3.0f,  2.0f,  0.2f,  2.2f,  -1.0f, 1.0f,      0.2f,
-                                   1.5f,  10.0f, 10.0f, 10.0f, 10.0f, 50.0f, -0.523599f};
+const float cfg_frogfishCam[15] = {6.0f, 3.0f,  2.0f,  0.2f,  2.2f,  -1.0f, 1.0f,      0.2f,
+                                   1.5f, 10.0f, 10.0f, 10.0f, 10.0f, 50.0f, -0.523599f};
 
-const PuffEmitter FFdustWhirl = {NPAR_TYP_DUST, 1.6f, {150, 150, 150, 50}, 0.5f, 2.0f,
-                                 {0.0f, 2.0f, 0.0f}, 3.84f, 93, 0, 127, 0, 5.0f, 20.0f};
-const PuffEmitter FFpuffFeet = {NPAR_TYP_DUST, 0.5f, {150, 150, 150, 50}, 1.4f, 3.0f,
-                                {0.0f, -2.0f, 0.0f}, 7.2f, 93, 0, 5, 0, 5.0f, 1.0f};
-const PuffEmitter FFpuffTrail = {NPAR_TYP_DUST, 0.5f, {150, 150, 150, 50}, 1.0f, 3.0f,
-                                 {0.0f, -2.0f, 0.0f}, 7.2f, 93, 0, 5, 0, 5.0f, 1.0f};
+const PuffEmitter FFdustWhirl = {
+    NPAR_TYP_DUST, 1.6f, {150, 150, 150, 50}, 0.5f, 2.0f, {0.0f, 2.0f, 0.0f}, 3.84f, 93, 0, 127, 0,
+    5.0f,          20.0f};
+const PuffEmitter FFpuffFeet = {
+    NPAR_TYP_DUST, 0.5f, {150, 150, 150, 50}, 1.4f, 3.0f, {0.0f, -2.0f, 0.0f}, 7.2f, 93, 0, 5, 0,
+    5.0f,          1.0f};
+const PuffEmitter FFpuffTrail = {
+    NPAR_TYP_DUST, 0.5f, {150, 150, 150, 50}, 1.0f, 3.0f, {0.0f, -2.0f, 0.0f}, 7.2f, 93, 0, 5, 0,
+    5.0f,          1.0f};
 const xVec3 FFvec_emitOffset = {0.0f, 0.35f, 0.0f};
 
 namespace {
@@ -242,8 +245,8 @@ int32_t zNMEFrogfish::SoundPlayEffect(int32_t sound, float value) {
     if (sound < 0 || sound >= FFSND_COUNT)
         return -1;
     const float* volume = value != -1.0f ? &value : nullptr;
-    return static_cast<int32_t>(xSndMgrPlay(sounds[sound], 2, nullptr, nullptr, &ent, volume,
-                                            nullptr));
+    return static_cast<int32_t>(
+        xSndMgrPlay(sounds[sound], 2, nullptr, nullptr, &ent, volume, nullptr));
 }
 
 void zNMEFrogfish::OneLinerPlay(int32_t line) {
@@ -271,10 +274,10 @@ void zNMEFrogfish::OneLinersUpdate(float dt) {
     }
     if (lineTimers[2] < 0.0f) {
         // A hurt frog on the perch lobs blobs: now and then the phlegm line instead.
-        const bool lobbing =
-            state == FFBOSS_TONGUE && stage >= 0 && stage <= 2 && health < config->stageHealth[stage];
+        const bool lobbing = state == FFBOSS_TONGUE && stage >= 0 && stage <= 2 &&
+                             health < config->stageHealth[stage];
         OneLinerPlay(lobbing && xrand_GenRandInt32() % 5u == 0 ? FFLINE_QEL_PHLEGM
-                                                                : FFLINE_QEL_COMMENT);
+                                                               : FFLINE_QEL_COMMENT);
         lineTimers[2] = 15.0f;
     }
     if (introDone[0] == 0) {

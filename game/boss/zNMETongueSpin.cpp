@@ -23,8 +23,8 @@
 #include <cmath>
 
 const char* const gStrTongueSpinAnim[TSANIM_COUNT] = {
-    "Unknown",  "Idle",     "Hit",      "Attack1Prep", "Attack1Loop", "Attack1Done",
-    "Attack2",  "StunPrep", "StunLoop", "StunDone",    "Up",          "Down",
+    "Unknown", "Idle",     "Hit",      "Attack1Prep", "Attack1Loop", "Attack1Done",
+    "Attack2", "StunPrep", "StunLoop", "StunDone",    "Up",          "Down",
 };
 uint32_t gHashTongueSpinAnim[TSANIM_COUNT] = {};
 
@@ -43,8 +43,8 @@ const uint32_t kTextureType = xFourCC('R', 'W', 'T', 'X');
 
 // The swirl ribbon: its colour and size over a joint's life.
 const xFXRibbon::curve_node coneCurveData[5] = {
-    {0.0f, 255, 128, 192, 255, 1.0f},  {0.17f, 255, 128, 192, 200, 0.9f},
-    {0.6f, 185, 185, 143, 150, 0.3f},  {0.75f, 185, 185, 143, 50, 0.0f},
+    {0.0f, 255, 128, 192, 255, 1.0f}, {0.17f, 255, 128, 192, 200, 0.9f},
+    {0.6f, 185, 185, 143, 150, 0.3f}, {0.75f, 185, 185, 143, 50, 0.0f},
     {1.0f, 185, 185, 143, 50, 0.0f},
 };
 constexpr float kRibbonLife = 0.35f;
@@ -63,11 +63,12 @@ const xDecalEmitter::curve_node gopherCurve[3] = {
     {1.0f, {150, 150, 150, 0}, 1.0f},
 };
 
-const PuffEmitter FFpuffTongue = {NPAR_TYP_DUST, 0.5f, {150, 150, 150, 50}, 1.0f, 2.0f,
-                                  {0.0f, -2.0f, 0.0f}, 7.2f, 93, 0, 1, 0, 0.2f, 5.0f};
+const PuffEmitter FFpuffTongue = {
+    NPAR_TYP_DUST, 0.5f, {150, 150, 150, 50}, 1.0f, 2.0f, {0.0f, -2.0f, 0.0f}, 7.2f, 93, 0, 1, 0,
+    0.2f,          5.0f};
 
-const char* const kStunAnims[6] = {"StunJump", "StunJump02", "StunFall",
-                                   "StunFall02", "StunLand", "StunLand02"};
+const char* const kStunAnims[6] = {"StunJump",   "StunJump02", "StunFall",
+                                   "StunFall02", "StunLand",   "StunLand02"};
 uint32_t sStunAnimHash[6] = {};
 
 constexpr int32_t kSplatHazard = 23;

@@ -193,8 +193,8 @@ TEST_F(FrogfishFXTest, TheCameraIsMadeAtTheFirstUpdateAndGoesWithTheFrog) {
     ASSERT_EQ(f.camCreated, 1);
     ASSERT_NE(gzBinaryCam, nullptr);
     auto* cam = static_cast<zBossCam_Binary*>(gzBinaryCam);
-    const float want[15] = {6.0f,  3.0f,  2.0f,  0.2f,  2.2f,  -1.0f, 1.0f,     0.2f,
-                            1.5f,  10.0f, 10.0f, 10.0f, 10.0f, 50.0f, -0.523599f};
+    const float want[15] = {6.0f, 3.0f,  2.0f,  0.2f,  2.2f,  -1.0f, 1.0f,      0.2f,
+                            1.5f, 10.0f, 10.0f, 10.0f, 10.0f, 50.0f, -0.523599f};
     const float* got = &cam->rest_distance;
     for (int i = 0; i < 15; i++)
         EXPECT_FLOAT_EQ(got[i], want[i]) << i;
@@ -333,8 +333,8 @@ class FrogfishLinesTest : public FrogfishFXTest {
         // Lines without chance, delay or repeat interval, so each request shows.
         for (int32_t i = 0; i < FFLINE_COUNT; i++) {
             names[i] = "LINE" + std::to_string(i);
-            lines[i] = {names[i].c_str(), 0.0f, 0, 0.0f, group(SHORT, 0, 128, 100.0f, 0, 0,
-                                                                0x7000 + i)};
+            lines[i] = {names[i].c_str(), 0.0f, 0, 0.0f,
+                        group(SHORT, 0, 128, 100.0f, 0, 0, 0x7000 + i)};
             lineOf[lines[i].group] = i;
         }
         lines[FFLINE_COUNT] = {nullptr, 0.0f, 0, 0.0f, {}};
@@ -397,10 +397,14 @@ TEST_F(FrogfishLinesTest, HintsByAttackTypeAndTheNowHintOnAnOddDraw) {
         eFFBossState state;
         int32_t line; // -1: 5 on an odd draw, else 2
     } rows[] = {
-        {1, FFBOSS_TONGUE, FFLINE_HINT_ATTACK1}, {2, FFBOSS_TONGUE, FFLINE_HINT_ATTACK2},
-        {1, FFBOSS_TEETER, FFLINE_HINT_ATTACK1}, {0, FFBOSS_CHARGE, FFLINE_HINT_ATTACK0},
-        {0, FFBOSS_TEETER, -1},                  {0, FFBOSS_TEETER, -1},
-        {0, FFBOSS_TEETER, -1},                  {0, FFBOSS_TEETER, -1},
+        {1, FFBOSS_TONGUE, FFLINE_HINT_ATTACK1},
+        {2, FFBOSS_TONGUE, FFLINE_HINT_ATTACK2},
+        {1, FFBOSS_TEETER, FFLINE_HINT_ATTACK1},
+        {0, FFBOSS_CHARGE, FFLINE_HINT_ATTACK0},
+        {0, FFBOSS_TEETER, -1},
+        {0, FFBOSS_TEETER, -1},
+        {0, FFBOSS_TEETER, -1},
+        {0, FFBOSS_TEETER, -1},
     };
     for (const row& r : rows) {
         f.attackType = r.type;
@@ -444,11 +448,11 @@ TEST_F(FrogfishFXTest, TheOneLinerTableAndItsBinding) {
         float interval;
         uint32_t flags;
     } rows[FFLINE_COUNT] = {
-        {"OneL_FF_FFHit_SG", 3.0f, 0x25CF},          {"ONEL_FF_QELHIT_SG", 3.0f, 0x4F},
-        {"ONEL_FF_VQHINTS_ATTACK0_SG", 3.0f, 0x40},  {"ONEL_FF_VQHINTS_ATTACK1_SG", 3.0f, 0x40},
-        {"ONEL_FF_VQHINTS_ATTACK2_SG", 3.0f, 0x40},  {"ONEL_FF_VQHINTS_NOW_SG", 3.0f, 0x40},
-        {"ONEL_FF_VQCOMMENTS_SG", 3.0f, 0x25C0},     {"ONEL_FF_QELCOMMENTS_SG", 3.0f, 0x25C0},
-        {"ONEL_FF_VQINTRO_SG", 0.0f, 0x10},          {"ONEL_FF_QELINTRO_SG", 0.0f, 0x10},
+        {"OneL_FF_FFHit_SG", 3.0f, 0x25CF},         {"ONEL_FF_QELHIT_SG", 3.0f, 0x4F},
+        {"ONEL_FF_VQHINTS_ATTACK0_SG", 3.0f, 0x40}, {"ONEL_FF_VQHINTS_ATTACK1_SG", 3.0f, 0x40},
+        {"ONEL_FF_VQHINTS_ATTACK2_SG", 3.0f, 0x40}, {"ONEL_FF_VQHINTS_NOW_SG", 3.0f, 0x40},
+        {"ONEL_FF_VQCOMMENTS_SG", 3.0f, 0x25C0},    {"ONEL_FF_QELCOMMENTS_SG", 3.0f, 0x25C0},
+        {"ONEL_FF_VQINTRO_SG", 0.0f, 0x10},         {"ONEL_FF_QELINTRO_SG", 0.0f, 0x10},
         {"ONEL_FF_QELPHLEGM_SG", 0.0f, 0x40},
     };
     EXPECT_EQ(f.oneLiners.count, 11u) << "bound up to the empty twelfth record";
@@ -478,12 +482,8 @@ struct rumbleProbe {
     static inline std::vector<float> intensities;
     static inline std::vector<std::pair<uint32_t, float>> events;
     rumbleProbe() {
-        vtbl.GetIntensity = [](const xRumble::emitterBase&, const xVec3&, float&) {
-            return false;
-        };
-        vtbl.SetIntensity = [](const xRumble::emitterBase&, float i) {
-            intensities.push_back(i);
-        };
+        vtbl.GetIntensity = [](const xRumble::emitterBase&, const xVec3&, float&) { return false; };
+        vtbl.SetIntensity = [](const xRumble::emitterBase&, float i) { intensities.push_back(i); };
         e.vtbl = &vtbl;
         e.base.kind = &xRumbleSphericalEmitterKind;
         e.base.baseFlags = 1;
@@ -525,7 +525,10 @@ TEST_F(FrogfishFXTest, FeetStepAndThrowFragmentsByTheAnimation) {
         int32_t sound;
         std::vector<float> at; // sound times in the first second
     } rows[] = {
-        {"charge with its step fragments", FFANIM_CHARGE_LOOP, true, FFSND_FOOTSTEP_RUN,
+        {"charge with its step fragments",
+         FFANIM_CHARGE_LOOP,
+         true,
+         FFSND_FOOTSTEP_RUN,
          {1.0f / 6.0f, 2.0f / 3.0f}},
         {"charge without them", FFANIM_CHARGE_LOOP, false, FFSND_FOOTSTEP_RUN, {}},
         {"idle", FFANIM_IDLE, false, FFSND_FOOTSTEP_WALK, {0.4f, 0.9f}},
@@ -588,8 +591,8 @@ TEST_F(FrogfishFXTest, TheBarHasAStageASegmentAndTheStageTakesTheHealth) {
         int32_t stage, health;
         int32_t filled[3];
     } rows[] = {
-        {3, 1, {8, 12, 12}}, {0, 0, {0, 12, 12}}, {1, 7, {0, 7, 12}}, {2, 3, {0, 7, 3}},
-        {4, 0, {0, 7, 3}},
+        {3, 1, {8, 12, 12}}, {0, 0, {0, 12, 12}}, {1, 7, {0, 7, 12}},
+        {2, 3, {0, 7, 3}},   {4, 0, {0, 7, 3}},
     };
     for (const row& r : rows) {
         f.stage = r.stage;

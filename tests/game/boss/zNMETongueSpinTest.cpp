@@ -271,7 +271,7 @@ TEST_F(TongueSpinTest, TheFirstTongueAttackRunsTheCameraSequenceOnce) {
     }
     ASSERT_EQ(tg.state, TS_ATTACK);
     const eFFBossCameraState want[] = {FFCAM_SHOW_APPROACH, FFCAM_PAN_TO_PERCH, FFCAM_HOLD_PERCH,
-                                       FFCAM_PAN_TO_PLAYER, FFCAM_HOLD_TONGUE, FFCAM_FOLLOW};
+                                       FFCAM_PAN_TO_PLAYER, FFCAM_HOLD_TONGUE,  FFCAM_FOLLOW};
     ASSERT_EQ(seen.size(), 6u);
     for (size_t i = 0; i < 6; i++) {
         EXPECT_EQ(seen[i].state, want[i]) << i;
@@ -298,11 +298,11 @@ TEST_F(TongueSpinTest, TheFirstTongueAttackRunsTheCameraSequenceOnce) {
 TEST_F(TongueSpinTest, DamageComesOffTheFrogsHealthPushesTheTongueAndBuriesIt) {
     struct row {
         const char* what;
-        int32_t type;     // the frog's attack type
-        int32_t kind;     // damage kind
-        bool spinning;    // the tongue plays its spin loop
-        int32_t handled;  // the mail's answer
-        bool hurts;       // health taken, tongue hurt
+        int32_t type;    // the frog's attack type
+        int32_t kind;    // damage kind
+        bool spinning;   // the tongue plays its spin loop
+        int32_t handled; // the mail's answer
+        bool hurts;      // health taken, tongue hurt
     } rows[] = {
         {"a bash on the spin", 1, 3, true, 1, false},
         {"kind 20 on the spin", 1, 20, true, 1, false},
@@ -402,8 +402,7 @@ TEST_F(TongueSpinTest, SurfacingPointsBesideThePlayerOrTowardTheFrog) {
     } rows[] = {
         {"slam beside the player", kCentre + xVec3{2.0f, 0.0f, 3.0f}, true, true},
         {"spin toward the frog", kCentre + xVec3{2.0f, 0.0f, 3.0f}, false, false},
-        {"spin with the player past the rim", kCentre + xVec3{0.0f, 0.0f, R + 3.0f}, false,
-         true},
+        {"spin with the player past the rim", kCentre + xVec3{0.0f, 0.0f, R + 3.0f}, false, true},
     };
     f.mats[0].pos = kCentre + xVec3{0.0f, 0.0f, -R - 3.0f};
     for (const row& r : rows) {
