@@ -1,4 +1,5 @@
 #include "game/boss/zNMEFrogfish.h"
+#include "game/boss/zNMETongueSpin.h"
 
 #include "core/anim/xAnim.h"
 #include "core/collision/xBound.h"
@@ -94,13 +95,6 @@ enum : int32_t {
     SND_TONGUE_DOWN = 19,
 };
 
-// The tongue's states the frog sets.
-enum : int32_t {
-    TS_BURIED = 1,
-    TS_BURROW_START = 2,
-    TS_SURFACE = 3,
-};
-
 bool looping(int32_t anim) {
     switch (anim) {
     case FFANIM_IDLE:
@@ -193,8 +187,7 @@ void zNMEFrogfish::Init(xEntAsset* asset) {
 void zNMEFrogfish::Setup() {
     zNMECommon::Setup();
     fillHashes();
-    // hook: until the frogfish's sounds and one-liners: the sound groups and the one-liner
-    // list are not bound.
+    PresentationSetup();
     xBase* rumble = zSceneFindObject(xStrHash("FF_RUMBLE_MELEE"));
     meleeRumble = isRumbleEmitter(rumble) ? rumble : nullptr;
     fragStompL = xSTFindAsset(xStrHash("frag_skull_stompL"), nullptr);
@@ -209,7 +202,6 @@ void zNMEFrogfish::Setup() {
             minion = dynamic_cast<zNMECommon*>(npc);
     }
     shadowValue2 = 0.9f;
-    // hook: until the frogfish's health bar: its textures and segments are not prepared.
 }
 
 void zNMEFrogfish::Reset() {
@@ -223,6 +215,8 @@ void zNMEFrogfish::Reset() {
     damageSinceSwitch = 0;
     attackType = 0;
     health = 1;
+    for (int32_t i = 0; i < 3; i++)
+        meter.filled[i] = config->stageHealth[i];
     resumeAfterTaunt = 0;
     camState = FFCAM_FOLLOW;
     camTimer = -1.0f;
@@ -242,8 +236,7 @@ void zNMEFrogfish::Reset() {
 
 void zNMEFrogfish::Destroy() {
     SelfDestroy();
-    // hook: until the frogfish's camera: there is no boss camera to remove.
-    camCreated = 0;
+    CamDestroy();
 }
 
 int32_t zNMEFrogfish::TypeHandleMail(NMEMsg* mail) {
@@ -354,41 +347,6 @@ void zNMEFrogfish::BUpdate(xVec3*) {
 }
 
 // ---- Presentation (camera, sounds, one-liners, effects, bar) ------------------------------
-
-// hook: until the frogfish's camera: no boss camera; the targets are not kept.
-void zNMEFrogfish::UpdateCam(float) {}
-
-// hook: until the frogfish's camera: the state is kept and its timer is already over, so
-// the states that wait on the camera go on at once.
-void zNMEFrogfish::SetCamState(eFFBossCameraState s) {
-    if (s == camState)
-        return;
-    camState = s;
-    camTimer = -1.0f;
-}
-
-// hook: until the frogfish's sounds: nothing plays; no handle.
-int32_t zNMEFrogfish::SoundPlayEffect(int32_t, float) {
-    return -1;
-}
-
-// hook: until the frogfish's one-liners: the timers are not counted.
-void zNMEFrogfish::OneLinersUpdate(float) {}
-
-// hook: until the frogfish's effects: no rumble, no event.
-void zNMEFrogfish::RumbleAndShake(float) {}
-
-// hook: until the frogfish's effects: no foot dust, steps or fragments.
-void zNMEFrogfish::FeetFXUpdate(float) {}
-
-// hook: until the frogfish's health bar: there is no bar to fill.
-void zNMEFrogfish::MeterUpdate() {}
-
-// hook: until the frogfish's health bar: nothing drawn.
-void zNMEFrogfish::RenderHud() {}
-
-// hook: until the tongue minion: the tongue is not told.
-void zNMEFrogfish::MinionEnterState(int32_t) {}
 
 // ---- The state machine ----------------------------------------------------------------------
 
@@ -505,6 +463,7 @@ void zNMEFrogfish::EnterState(eFFBossState s) {
         teeterSound = -1;
         SoundPlayEffect(SND_YELP, -1.0f);
         PlayExplicitAnim(gHashFrogFishAnim[FFANIM_HIT], 1);
+        OneLinerPlay(FFLINE_FF_HIT);
         break;
     case FFBOSS_TONGUE:
         PlayExplicitAnim(gHashFrogFishAnim[stage >= 0 && stage <= 2 && health < c.stageHealth[stage]
@@ -530,6 +489,7 @@ void zNMEFrogfish::EnterState(eFFBossState s) {
     case FFBOSS_TONGUE_HURT:
         PlayExplicitAnim(gHashFrogFishAnim[FFANIM_HIT2], 1);
         SoundPlayEffect(SND_TONGUE_BITE, -1.0f);
+        OneLinerPlay(FFLINE_FF_HIT);
         break;
     case FFBOSS_STUNNED:
         PlayExplicitAnim(gHashFrogFishAnim[FFANIM_STUN_PREP], 1);
@@ -630,7 +590,7 @@ bool zNMEFrogfish::AttackHit() const {
 void zNMEFrogfish::DoDamageAndKnockback() {
     xVec3 knock = flatUnit(PlayerPos() - Pos()) * config->knockback;
     zEntPlayer_Damage(&ent.base, 1, &knock);
-    // hook: until the frogfish's one-liners: the line about the hit is not played.
+    OneLinerPlay(FFLINE_QEL_HIT);
 }
 
 bool zNMEFrogfish::IsTeeterOk() const {
@@ -706,7 +666,7 @@ void zNMEFrogfish::LandStomp() {
         stompHitPlayer = 1;
     }
     SoundPlayEffect(SND_SMASH, -1.0f);
-    // hook: until the frogfish's effects: no landing dust ring.
+    LandingDust();
     RumbleAndShake(1.0f);
     fxTimer = 0.0f;
     PlayExplicitAnim(gHashFrogFishAnim[FFANIM_MELEE_LOOP], 1);
@@ -980,8 +940,9 @@ void zNMEFrogfish::StateUpdate(float dt, float t, float t1, float d) {
             stateTimer -= dt;
             if (stateTimer < 0.0f) {
                 SoundPlayEffect(SND_SMASH, -1.0f);
-                // hook: until the frogfish's effects: no landing dust ring, no slam fragment.
+                LandingDust();
                 RumbleAndShake(1.0f);
+                LaunchFrag(fragSlam);
                 PlayExplicitAnim(gHashFrogFishAnim[FFANIM_CHARGE_RESET], 1);
                 if (camState != FFCAM_FOLLOW)
                     SetCamState(FFCAM_PAN_TO_PERCH);

@@ -8,11 +8,15 @@
 
 #include "core/collision/xCollide.h"
 #include "core/math/xMath3.h"
+#include "core/snd/xSndMgr.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMEHealthMeter.h"
+#include "game/sound/zStreamedSound.h"
 
 #include <cstdint>
 
 struct xAnimTable;
+struct PuffEmitter;
 
 // The model's bones the fight reads: the head (bound, camera), the mouth (blob launch), the
 // feet (dust). A bone the model lacks reads as the model's root.
@@ -60,6 +64,60 @@ enum eFFBossCameraState : int32_t {
     FFCAM_HOLD_TONGUE = 5,
     FFCAM_RETURN = 6,
 };
+
+// The fight's sound groups (indices into `sounds`).
+enum eFFSound : int32_t {
+    FFSND_STOMP,
+    FFSND_CHARGE_PREP,
+    FFSND_CHARGE, // not played by the fight
+    FFSND_HIT,
+    FFSND_SMASH,
+    FFSND_SPIT,
+    FFSND_TAUNT,
+    FFSND_YELP,
+    FFSND_LAND,
+    FFSND_TEETER,
+    FFSND_RECOVER,
+    FFSND_MAD, // not played by the fight
+    FFSND_ROAR,
+    FFSND_TONGUE_BITE,
+    FFSND_DEAD,
+    FFSND_FOOTSTEP_WALK,
+    FFSND_FOOTSTEP_RUN,
+    FFSND_SKID,
+    FFSND_TONGUE_TAUNT,
+    FFSND_TONGUE_DOWN,
+    FFSND_COUNT
+};
+extern const char* const gStrFrogFishSound[FFSND_COUNT];
+
+// The fight's one-liners (indices into `oneLiners`): the hit lines, the hints, the comments,
+// the intros and the phlegm line.
+enum : int32_t {
+    FFLINE_FF_HIT = 0,
+    FFLINE_QEL_HIT = 1,
+    FFLINE_HINT_ATTACK0 = 2,
+    FFLINE_HINT_ATTACK1 = 3,
+    FFLINE_HINT_ATTACK2 = 4,
+    FFLINE_HINT_NOW = 5,
+    FFLINE_VQ_COMMENT = 6,
+    FFLINE_QEL_COMMENT = 7,
+    FFLINE_VQ_INTRO = 8,
+    FFLINE_QEL_INTRO = 9,
+    FFLINE_QEL_PHLEGM = 10,
+    FFLINE_COUNT = 11
+};
+// Eleven lines and an empty record that ends the table.
+extern zStreamedSound FFOneLinersData[FFLINE_COUNT + 1];
+
+// The boss camera's fifteen values (the profile and rates of the two-target camera).
+extern const float cfg_frogfishCam[15];
+// The puff emitters of the landing ring, the feet and the charge trail, and the point above
+// the frog the landing ring comes from.
+extern const PuffEmitter FFdustWhirl;
+extern const PuffEmitter FFpuffFeet;
+extern const PuffEmitter FFpuffTrail;
+extern const xVec3 FFvec_emitOffset;
 
 // The fight's animations by index (0 is no state) and their hashes.
 enum : int32_t {
@@ -150,7 +208,7 @@ class zNMEFrogfish : public zNMECommon {
     void BUpdate(xVec3* pos) override;
     // One frame of the fight.
     void Process(float dt) override;
-    // Draws the health bar (a hook for now: nothing).
+    // Draws the health bar.
     void RenderHud() override;
     // The common destroy; the boss camera goes.
     void Destroy() override;
@@ -201,16 +259,36 @@ class zNMEFrogfish : public zNMECommon {
     xVec3 BoneWorld(uint32_t bone) const;
 
     // ---- the presentation (camera, sounds, one-liners, effects, bar) ----
+    // The boss camera made at the first call (until Destroy), then the camera state's step:
+    // its targets, timer and glide.
     void UpdateCam(float dt);
+    // A new camera state runs its entry (timers, glides, the player's control); the same
+    // state again does nothing.
     void SetCamState(eFFBossCameraState s);
-    // The sound handle; -1 for none.
+    // One sound of the group (eFFSound) on the frog; a value of -1 passes no volume. The
+    // sound handle; -1 for none.
     int32_t SoundPlayEffect(int32_t sound, float value);
+    // The hint, comment and intro one-liners by their timers.
     void OneLinersUpdate(float dt);
+    // The one-liner of that index asked to play, when the list holds it.
+    void OneLinerPlay(int32_t line);
+    // The melee rumble at the intensity for the active pad; nothing without the rumble.
     void RumbleAndShake(float intensity);
+    // Footsteps, foot and trail puffs, skid and slam fragments by the animation playing.
     void FeetFXUpdate(float dt);
+    // The landing's ring of dust about the frog.
+    void LandingDust();
+    // The fragment asset (one of frag*) set off from the frog's model; nothing without it.
+    void LaunchFrag(const void* frag);
+    // The current stage's bar segment takes `health`.
     void MeterUpdate();
+    void MeterRender();
     // The tongue's state (its TS_ values) set by the frog.
     void MinionEnterState(int32_t tongueState);
+    // Set-up of the presentation: the sound groups, the one-liners and the bar.
+    void PresentationSetup();
+    // The boss camera leaves the camera group and is destroyed.
+    void CamDestroy();
 
     int32_t stage = 3;
     int32_t attackType = 0;
@@ -253,6 +331,9 @@ class zNMEFrogfish : public zNMECommon {
     uint8_t tongueSounded = 0;
     uint8_t roarSounded = 0;
     uint8_t camCreated = 0;
+    iSndGroupHandle sounds[FFSND_COUNT] = {};
+    zStreamedSoundList oneLiners = {0, nullptr};
+    NMEHealthMeter::MeterData meter;
 
   private:
     // The frame's state step; t1 the animation time after this frame, d its duration.

@@ -21,6 +21,7 @@
 #include "game/enemy/zNMETurret.h"
 #include "game/enemy/zNMEEssaly.h"
 #include "game/boss/zNMEFrogfish.h"
+#include "game/boss/zNMETongueSpin.h"
 #include "game/boss/zNMEKorvish.h"
 #include "game/npc/zNPC.h"
 
@@ -45,7 +46,6 @@ constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming
 // the frogfish and Korvish with his bat have theirs (their headers above).
 using zNMEKorToo = zNMECommon;     // hook: until the bosses
 using zNMEZorvath = zNMECommon;    // hook: until the bosses
-using zNMETongueSpin = zNMECommon; // hook: until the tongue spinners
 
 template <typename T> constexpr XGOFTypeInfo kindOf(int32_t type) {
     return {type, zNPC::create_npc<T>, zNPC::destroy_npc};

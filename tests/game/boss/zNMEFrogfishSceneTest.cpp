@@ -2,6 +2,7 @@
 // finds by name at set-up: only a rumble emitter is its rumble, only an enemy of the
 // tongue's type its tongue.
 #include "game/boss/zNMEFrogfish.h"
+#include "game/boss/zNMETongueSpin.h"
 
 #include "core/base/xBaseKind.h"
 #include "core/entity/xEnt.h"
@@ -134,3 +135,29 @@ TEST_F(FrogfishSceneTest, ARumbleEmitterIsTheMeleeRumble) {
 }
 
 } // namespace
+
+// The tongue made by the factory for type 100 takes only a frogfish as its frog; without one
+// it stays buried.
+TEST_F(FrogfishSceneTest, TheTongueFindsTheFrogfish) {
+    create({dyna("FROG_FISH_NME", enemy("FROG_FISH_NME", "Enemy:VQ:FrogFish", "frog", 4)),
+            dyna("TONGUE_SPIN", enemy("TONGUE_SPIN", "Enemy:VQ", "tongue", 0)),
+            model("frog", "NME_TYPE_FROGFISH"), model("tongue", "NME_TYPE_TONGUESPIN")});
+    auto* t = dynamic_cast<zNMETongueSpin*>(zNPCMgrSelf()->FindNPC(xStrHash("TONGUE_SPIN")));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->typeId, 100);
+    t->Setup();
+    EXPECT_EQ(t->boss, frog());
+}
+
+TEST_F(FrogfishSceneTest, ATongueWithoutAFrogfishStaysBuried) {
+    create({dyna("FROG_FISH_NME", enemy("FROG_FISH_NME", "Enemy:VQ:FrogFish", "robot", 4)),
+            dyna("TONGUE_SPIN", enemy("TONGUE_SPIN", "Enemy:VQ", "tongue", 0)),
+            model("robot", "NME_TYPE_COMMON"), model("tongue", "NME_TYPE_TONGUESPIN")});
+    auto* t = dynamic_cast<zNMETongueSpin*>(zNPCMgrSelf()->FindNPC(xStrHash("TONGUE_SPIN")));
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(zNPCMgrSelf()->FindNPC(xStrHash("FROG_FISH_NME")), nullptr);
+    t->Setup();
+    EXPECT_EQ(t->boss, nullptr) << "an enemy of type 46 named as the frog";
+    t->EnterState(TS_SURFACE);
+    EXPECT_EQ(t->state, TS_BURIED);
+}
