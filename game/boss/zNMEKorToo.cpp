@@ -624,10 +624,7 @@ int32_t zNMEKorToo::ThrowKnife_Toes(int32_t i, const xVec3& target) {
     return 1;
 }
 
-void zNMEKorToo::SplashLanding(const xParabola* p) {
-    const xVec3* me = Pos();
-    if (p == nullptr || me == nullptr)
-        return;
+xVec3 zNMEKorToo::SplashVelocity(const xParabola* p) const {
     const float T = p->maxTime;
     xVec3 land = p->initPos + p->initVel * T;
     land.y -= 0.5f * p->gravity * T * T;
@@ -637,7 +634,14 @@ void zNMEKorToo::SplashLanding(const xParabola* p) {
     const float D = AnimDuration(nullptr);
     float k = (D - AnimTime(this)) / (D > 0.00001f ? D : 0.00001f);
     k = k < 0.0f ? 0.0f : (k > 1.0f ? 1.0f : k);
-    const xVec3 vel = dir * (5.0f * k);
+    return dir * (5.0f * k);
+}
+
+void zNMEKorToo::SplashLanding(const xParabola* p) {
+    const xVec3* me = Pos();
+    if (p == nullptr || me == nullptr)
+        return;
+    const xVec3 vel = SplashVelocity(p);
     KorvishToo::Evade::gasSplash.Fountain(me, &vel);
 }
 

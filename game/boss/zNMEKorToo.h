@@ -151,6 +151,10 @@ class zNMEKorToo : public zNMECommon {
     int32_t ThrowKnife_Toes(int32_t i, const xVec3& target);
     // The splash sprayed toward the parabola's landing point, weaker as the animation ends.
     void SplashLanding(const xParabola* parabola);
+    // Its velocity: 5 x clamp01((D - t) / D) along the unit direction from the parabola's start
+    // to its landing point (straight up when they meet), D and t the current animation's
+    // duration and time.
+    xVec3 SplashVelocity(const xParabola* parabola) const;
     uint32_t RecordWord(uint32_t offset) const;
     const xVec3* Pos() const;
 
