@@ -407,6 +407,38 @@ TEST_F(zNMEKorTooTest, AnAttackThrowsTheStagesKnivesInTheWindowAtMostThreeAFrame
     }
 }
 
+TEST_F(zNMEKorTooTest, KnivesThatFindNoFreeHazardAreRetriedWhileTheWindowLasts) {
+    struct row {
+        const char* what;
+        float freedAt; // animation time at which the pool is emptied; 9: never
+        int32_t thrown;
+    };
+    const row rows[] = {{"freed at 0.9: all five", 0.9f, 5}, {"never freed: none", 9.0f, 0}};
+    for (const row& r : rows) {
+        HAZ_Reset();
+        boss k(NPC_TYPE_KORTOO);
+        ready(k);
+        movePlayer({0, 2, 22.5f});
+        battleIn(k, 2);
+        k.psyche->GoalPush(NME_GOAL_KORT_ATTACK, 0);
+        while (HAZ_Acquire() != nullptr) {
+        }
+        bool freed = false;
+        for (int i = 0; i < 80; i++) {
+            if (!freed && k.anim.single.Time >= r.freedAt) {
+                HAZ_Reset();
+                freed = true;
+            }
+            frameOf(k);
+        }
+        EXPECT_EQ(int32_t(knives().size()), r.thrown) << r.what;
+        if (r.thrown > 0) {
+            // The first knife still lands at the nearest spot.
+            EXPECT_NEAR(HAZ_LobTarget(*knives()[0]).z - 0.5f, 5.5f, 1e-3f) << r.what;
+        }
+    }
+}
+
 TEST_F(zNMEKorTooTest, KnifeLandingSpots) {
     struct row {
         const char* what;
