@@ -706,6 +706,47 @@ TEST_F(zNMEKorTooTest, TheCameraIsPushedOutOfTheRocksSphereOnlyWhileItIsInForce)
     }
 }
 
+// ---- what he reads from data --------------------------------------------------------------------
+
+TEST_F(zNMEKorTooTest, RecordWordsAreReadOnlyWithinTheRecordAndTheGroupMustBeAGroup) {
+    struct row {
+        uint32_t fixed;
+        uint8_t links;
+        uint32_t follow, group;
+    };
+    const row rows[] = {{104, 0, 0xAABBCCDD, 0x11223344},
+                        {103, 0, 0xAABBCCDD, 0},
+                        {99, 0, 0, 0},
+                        {0, 0, 0, 0},
+                        {104, 1, 0, 0}};
+    for (const row& r : rows) {
+        boss k(NPC_TYPE_KORTOO);
+        k.giveRecord(r.fixed, 0xAABBCCDD, 0x11223344);
+        k.ent.base.linkCount = r.links;
+        EXPECT_EQ(k.RecordWord(96), r.follow) << r.fixed << " bytes, " << int(r.links) << " links";
+        EXPECT_EQ(k.RecordWord(100), r.group) << r.fixed << " bytes, " << int(r.links) << " links";
+    }
+
+    boss k(NPC_TYPE_KORTOO);
+    ready(k);
+    auto groupEvent = [&](xParamWidget w) {
+        NMEMsg m = k.selfMail(NME_MSG_SYSEVENT, NME_DATA_SYSEVENT);
+        m.data.sysevent.event = KOR_EVENT_MOVEPOINT_GROUP;
+        m.data.sysevent.widget = w;
+        return k.TypeHandleMail(&m);
+    };
+    evadeGroup g({{10, 0, 0}});
+    EXPECT_EQ(groupEvent(xParamWidget::fromObject(&g.group.base)), 1);
+    EXPECT_EQ(k.evadeGroup, &g.group);
+    // A move point is no group; nor are the bytes of an asset.
+    groupEvent(xParamWidget::fromObject(&g.pts[0].base));
+    EXPECT_EQ(k.evadeGroup, nullptr);
+    k.evadeGroup = &g.group;
+    const uint8_t bytes[12] = {};
+    groupEvent(xParamWidget::fromAsset(bytes, sizeof(bytes)));
+    EXPECT_EQ(k.evadeGroup, nullptr);
+}
+
 // ---- the sea ----------------------------------------------------------------------------------
 
 TEST_F(zNMEKorTooTest, TheSeaModuleWorksOnlyWithTheSecondFightBoss) {
