@@ -18,27 +18,27 @@ const ExhaustCurve fog_curve[3] = {{0.0f, 255, 255, 255, 0, 0.0f},
 const ExhaustEmitter sea_fog = {NPAR_TYP_SEAFOG_NOROT,
                                 0,
                                 0,
-                                0.0f,               // gravity
-                                0.0f,               // drag
-                                2.0f,               // spin
-                                1.0f,               // width
-                                1.0f,               // height
-                                0.25f,              // contact radius
-                                0.1f,               // contact from
-                                0.9f,               // contact to
-                                0x20,               // visibility threshold
-                                4.0f,               // life
-                                0.0f,               //
-                                1,                  // count
-                                0,                  //
-                                0.0f,               // radius
-                                0.0f,               //
-                                0.0f,               // axial speed
-                                0.0f,               //
-                                0.0f,               // radial speed
-                                3.0f,               //
-                                0.0f,               // axial acceleration
-                                0.0f,               // radial acceleration
+                                0.0f,                 // gravity
+                                0.0f,                 // drag
+                                2.0f,                 // spin
+                                1.0f,                 // width
+                                1.0f,                 // height
+                                0.25f,                // contact radius
+                                0.1f,                 // contact from
+                                0.9f,                 // contact to
+                                0x20,                 // visibility threshold
+                                4.0f,                 // life
+                                0.0f,                 // (its spread)
+                                1,                    // count
+                                0,                    // (its spread)
+                                0.0f,                 // radius
+                                0.0f,                 // (its spread)
+                                0.0f,                 // axial speed
+                                0.0f,                 // (its spread)
+                                0.0f,                 // radial speed
+                                3.0f,                 // (its spread)
+                                0.0f,                 // axial acceleration
+                                0.0f,                 // radial acceleration
                                 {0.0f, 0.0f, -30.0f}, // wind
                                 fog_curve,
                                 3,
@@ -62,9 +62,9 @@ const SparkyEmitter sea_mist = {NPAR_TYP_SEAMIST,
                                 0.9f,  // contact to
                                 0x20,  // visibility threshold
                                 0.35f, // life
-                                0.5f,  //
+                                0.5f,  // (its spread)
                                 1,     // count
-                                3,     //
+                                3,     // (its spread)
                                 10.0f, // radius
                                 -10.0f,
                                 10.0f, // axial speed
@@ -84,10 +84,9 @@ namespace World {
 const xVec3 vel_wind = {0.0f, 0.0f, -30.0f};
 }
 
-const int32_t swim_kinds[SWIM_KIND_COUNT] = {NPAR_TYP_SEAMIST,     NPAR_TYP_SEAFOG,
-                                             NPAR_TYP_SEAFOG_NOROT, NPAR_TYP_SEASPRAY,
-                                             NPAR_TYP_SEASPLASH,   NPAR_TYP_SEASPARKLE,
-                                             NPAR_TYP_SEAFOAM,     NPAR_TYP_SEARAINBOW};
+const int32_t swim_kinds[SWIM_KIND_COUNT] = {
+    NPAR_TYP_SEAMIST,   NPAR_TYP_SEAFOG,     NPAR_TYP_SEAFOG_NOROT, NPAR_TYP_SEASPRAY,
+    NPAR_TYP_SEASPLASH, NPAR_TYP_SEASPARKLE, NPAR_TYP_SEAFOAM,      NPAR_TYP_SEARAINBOW};
 
 namespace {
 constexpr float kNoRadius = -100000.0f;
@@ -123,8 +122,8 @@ void zMODSwimmer::ScenePostInit() {
             zNMEParFX_PartyInvite(kind, nullptr, 0);
 }
 
-bool zMODSwimmer::Cycle(float& pause, float& burstLeft, float dt, float pauseBase,
-                        float pauseRange, float burst) {
+bool zMODSwimmer::Cycle(float& pause, float& burstLeft, float dt, float pauseBase, float pauseRange,
+                        float burst) {
     pause = pause - dt < -1.0f ? -1.0f : pause - dt;
     if (pause >= 0.0f)
         return false;

@@ -46,8 +46,8 @@ class zMODSwimmer : public zModule {
     // the burst counts down too. A burst that ran at the frame's start emits; a burst that has
     // run out starts a new cycle (pause `pauseBase` + `pauseRange` u, burst `burst`) without
     // emitting. Answers whether the frame emits.
-    static bool Cycle(float& pause, float& burstLeft, float dt, float pauseBase,
-                      float pauseRange, float burst);
+    static bool Cycle(float& pause, float& burstLeft, float dt, float pauseBase, float pauseRange,
+                      float burst);
 
     uint8_t active = 0;
     float fogPause = 0.0f;

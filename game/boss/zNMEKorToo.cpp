@@ -37,11 +37,11 @@ const char* const* const g_strz_kortanim = g_strz_kornanim;
 
 namespace KorvishToo::Config {
 const NMECfgCommon& cfg_common_Korvish = Korvish::Config::cfg_common_Korvish;
-const Stage cfg_brunride_s1 = {12,   9.0f, 9980.0f, 9985.0f, 9990.0f, 9995.0f, 0,     25.0f, 4,
+const Stage cfg_brunride_s1 = {12,    9.0f,  9980.0f, 9985.0f, 9990.0f, 9995.0f, 0,    25.0f, 4,
                                5.25f, 25.0f, 5,       5.5f,    25.0f,   0.0f,    3.0f, 16.0f, 3};
-const Stage cfg_brunride_s2 = {12,   9.0f, 9980.0f, 9985.0f, 9990.0f, 9995.0f, 0,     25.0f, 5,
+const Stage cfg_brunride_s2 = {12,    9.0f,  9980.0f, 9985.0f, 9990.0f, 9995.0f, 0,    25.0f, 5,
                                6.75f, 25.0f, 7,       5.5f,    25.0f,   0.0f,    2.0f, 12.0f, 2};
-const Stage cfg_brunride_s3 = {12,  9.0f,  9980.0f, 9985.0f, 9990.0f, 9995.0f, 0,    25.0f, 6,
+const Stage cfg_brunride_s3 = {12,   9.0f,  9980.0f, 9985.0f, 9990.0f, 9995.0f, 0,    25.0f, 6,
                                8.0f, 25.0f, 11,      5.5f,    25.0f,   0.0f,    1.5f, 8.0f,  1};
 const Stage* const cfg_brunStages[6] = {&cfg_brunride_s1, &cfg_brunride_s1, &cfg_brunride_s1,
                                         &cfg_brunride_s2, &cfg_brunride_s3, &cfg_brunride_s1};
@@ -193,9 +193,9 @@ void zNMEKorToo::InitFight() {
 
 void zNMEKorToo::SelfSetup() {
     psyche = SubscribeBrain({NME_GOAL_KORT_NORMAL, NME_GOAL_KORT_BATTLE, NME_GOAL_KORT_EVADE,
-                            NME_GOAL_KORT_ATTACK, NME_GOAL_KORT_TAUNT, NME_GOAL_KORT_DAMAGE,
-                            NME_GOAL_KORT_DEAD},
-                           NME_GOAL_KORT_NORMAL);
+                             NME_GOAL_KORT_ATTACK, NME_GOAL_KORT_TAUNT, NME_GOAL_KORT_DAMAGE,
+                             NME_GOAL_KORT_DEAD},
+                            NME_GOAL_KORT_NORMAL);
 }
 
 void zNMEKorToo::Setup() {
@@ -349,9 +349,9 @@ void zNMEKorToo::RespondToHittingPlayer() {
     if (t != nullptr && t->handles[KORTOO_SND_HIT_PLAYER] != nullptr) {
         const uint32_t f = t->flags[KORTOO_SND_HIT_PLAYER];
         const uint32_t play = 2u | ((f & NME_SND_NOQUEUE) ? 0u : 0x2000u);
-        soundHandles[KORTOO_SND_HIT_PLAYER] = xSndMgrPlay(
-            t->handles[KORTOO_SND_HIT_PLAYER], play, nullptr, nullptr, globals.player.ent,
-            nullptr, nullptr);
+        soundHandles[KORTOO_SND_HIT_PLAYER] =
+            xSndMgrPlay(t->handles[KORTOO_SND_HIT_PLAYER], play, nullptr, nullptr,
+                        globals.player.ent, nullptr, nullptr);
     }
     if (voice.count > 0 && voice.sounds != nullptr)
         voice.sounds[0].PlaySound();
@@ -763,8 +763,8 @@ int32_t zNMEGoalKortTaunt::Enter(float dt, void* data) {
         const int32_t slot = 1;
         if (globals.cmgr == nullptr && t != nullptr && t->handles[slot] != nullptr &&
             !xSndMgrIsPlaying(t->handles[slot]) && iTimeGetGame() >= t->tym_next[slot]) {
-            kor->soundHandles[slot] = xSndMgrPlay(t->handles[slot], 2u | 0x2000u, nullptr,
-                                                  nullptr, &kor->ent, nullptr, nullptr);
+            kor->soundHandles[slot] = xSndMgrPlay(t->handles[slot], 2u | 0x2000u, nullptr, nullptr,
+                                                  &kor->ent, nullptr, nullptr);
             t->tym_next[slot] = iTimeGetGame() + t->tym_min[slot];
         }
     }

@@ -816,8 +816,8 @@ TEST_F(zNMEKorTooTest, TheSeaBurstsComeAfterRandomPauses) {
         {"mist, first active frame", 0, 0, kDt, 0.25f, 0.25f, 0.75f, false, 0.25f, 0.5f, 0.75f},
         {"fog, pausing", 0.1f, 0.05f, kDt, 0.05f, 0.07f, 0.05f, false, 0.1f - kDt, 0.1f - kDt,
          0.05f},
-        {"fog, bursting", -0.01f, 0.05f, kDt, 0.05f, 0.07f, 0.05f, true, -0.01f - kDt,
-         -0.01f - kDt, 0.05f - kDt},
+        {"fog, bursting", -0.01f, 0.05f, kDt, 0.05f, 0.07f, 0.05f, true, -0.01f - kDt, -0.01f - kDt,
+         0.05f - kDt},
         {"fog, a 0.3 s frame still bursts", 0.1f, 0.05f, 0.3f, 0.05f, 0.07f, 0.05f, true, -0.2f,
          -0.2f, -0.25f},
         {"fog, the frame after it: a new cycle", -0.2f, -0.25f, 0.3f, 0.05f, 0.07f, 0.05f, false,
@@ -827,8 +827,8 @@ TEST_F(zNMEKorTooTest, TheSeaBurstsComeAfterRandomPauses) {
     };
     for (const row& r : rows) {
         float pause = r.pause, burst = r.burst;
-        const bool emits =
-            Swimmer::zMODSwimmer::Cycle(pause, burst, r.dt, r.pauseBase, r.pauseRange, r.burstLength);
+        const bool emits = Swimmer::zMODSwimmer::Cycle(pause, burst, r.dt, r.pauseBase,
+                                                       r.pauseRange, r.burstLength);
         EXPECT_EQ(emits, r.emits) << r.what;
         EXPECT_GE(pause, r.pauseLo - 1e-5f) << r.what;
         EXPECT_LE(pause, r.pauseHi + 1e-5f) << r.what;
