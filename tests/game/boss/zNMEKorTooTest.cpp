@@ -620,6 +620,61 @@ TEST_F(zNMEKorTooTest, TheLandingSplashesTowardTheLandingPointWeakerAsTheAnimati
     EXPECT_GT(landed, 0);
 }
 
+TEST_F(zNMEKorTooTest, WithNoEvadePointTheLeapEndsAtOnceAndWithNoParabolaTheWalkEndsThere) {
+    {
+        boss k(NPC_TYPE_KORTOO);
+        ready(k); // no group, no follow point
+        movePlayer({0, 0, 40});
+        run(k, 3 * kDt);
+        EXPECT_EQ(k.evadePoint, nullptr);
+        run(k, 3 * kDt);
+        EXPECT_EQ(k.base(), NME_GOAL_KORT_BATTLE) << "the leap ended as after a landing";
+        EXPECT_FLOAT_EQ(k.pos().x, 0.0f);
+    }
+    {
+        boss k(NPC_TYPE_KORTOO);
+        evadeGroup g({{-3, 0, 0}});
+        ready(k);
+        k.evadeGroup = &g.group;
+        movePlayer({0, 0, 40});
+        std::vector<xParabola*> taken;
+        while (xParabola* p = NMEC_ParabolaReserve())
+            taken.push_back(p);
+        run(k, 3 * kDt);
+        ASSERT_EQ(k.active(), NME_GOAL_KORT_EVADE);
+        const float took = leapOut(k);
+        EXPECT_EQ(k.base(), NME_GOAL_KORT_BATTLE) << "the walk's end ends the leap";
+        EXPECT_LT(took, 3.0f);
+        EXPECT_NEAR(k.pos().x, -3.0f, 1e-3f);
+        for (xParabola* p : taken)
+            NMEC_ParabolaRelease(p);
+    }
+}
+
+TEST_F(zNMEKorTooTest, TheDefeatTakesTheBossCameraOutOfTheGroup) {
+    boss k(NPC_TYPE_KORTOO);
+    ready(k);
+    movePlayer({0, 0, 40});
+    run(k, 3 * kDt);
+    ASSERT_EQ(k.camModeNow, 2);
+    ASSERT_EQ(cruise_bubble::Cam_Launch, &cruise_bubble::xCamLaunch);
+    k.Die();
+    run(k, 3 * kDt);
+    EXPECT_EQ(k.active(), NME_GOAL_KORT_DEAD);
+    EXPECT_EQ(k.stageIndex, 5);
+    EXPECT_EQ(k.camModeNow, 1);
+    EXPECT_EQ(cruise_bubble::Cam_Launch, nullptr);
+    EXPECT_EQ(cruise_bubble::Cam_Return, nullptr);
+    for (int32_t i = 0; i < camGroup.count; i++)
+        EXPECT_NE(camGroup.cams[i], &k.bossCam);
+    // A reset brings the fight back at stage A with the camera.
+    k.Reset();
+    frameOf(k);
+    EXPECT_EQ(k.stageIndex, 2);
+    EXPECT_EQ(k.health, 12);
+    EXPECT_TRUE(xEntIsVisible(&k.ent));
+}
+
 // ---- evades out of the other goals ------------------------------------------------------------
 
 TEST_F(zNMEKorTooTest, RatingTwoEndsAnAttackATauntAndAHitReactionInALeap) {
