@@ -1,9 +1,10 @@
 // A frame of Korvish's second fight by the sea: the boss (his goals, his leaps between six evade
-// points with the splash at each landing, his knife fans of stage C, eleven an attack) with his
-// knives in flight over DM01's level in the hazard module's timestep, and the sea module's fog and
-// mist emission. The player walks a slow circle 15 from the middle. The figure is the boss's
-// Process, the hazard module's timestep and the sea module's timestep; the particles' own update
-// and all drawing are not in it.
+// points with the splash at each landing, his knife fans of stage C) with eleven knives kept in
+// flight over DM01's level in the hazard module's timestep, and the sea module's fog and mist
+// emission. The player walks a slow circle 15 from the middle. The figure is the boss's Process,
+// the hazard module's timestep and the sea module's timestep; the particles' own update and all
+// drawing are not in it (the particle arena is emptied between frames, outside the figure, so
+// every emission finds room).
 #include "benchMain.h"
 #include "benchDemoLevel.h"
 #include "benchScenes.h"
@@ -178,6 +179,12 @@ void BM_KorvishSeaFight(benchmark::State& state) {
             swim.Timestep(dt);
             seconds += benchCpuSeconds() - t0;
             boss.anim.single.Time += dt;
+            // Outside the figure: eleven knives kept in flight (a fan of stage C), and the
+            // particle arena emptied so that every emission of the next frame finds room.
+            for (int32_t n = 0; n < 11 && knivesInFlight() < 11; n++)
+                if (boss.ThrowKnife_Toes(n, mat.pos) == 0)
+                    break;
+            xParticleBatchReset();
             const int32_t now = static_cast<int32_t>(boss.GIDOfActive());
             leaps += now == NME_GOAL_KORT_EVADE && was != NME_GOAL_KORT_EVADE ? 1 : 0;
             was = now;
