@@ -6,6 +6,7 @@
 #include "benchMain.h"
 #include "benchDemoLevel.h"
 #include "benchScenes.h"
+#include "benchKorvishRig.h"
 #include "core/anim/xAnim.h"
 #include "core/behave/xBehaveMgr.h"
 #include "core/collision/xBound.h"
@@ -35,82 +36,7 @@
 
 namespace {
 
-mdlClump bombModel() {
-    mdlClump c;
-    c.frames.push_back(mdlFrame{});
-    mdlGeometry g;
-    mdlMaterial m;
-    m.rgba = {220, 220, 220, 255};
-    g.materials.push_back(m);
-    mdlAddBox(g, {-0.3f, -0.3f, -0.3f}, {0.3f, 0.3f, 0.3f}, 0);
-    c.geometries.push_back(std::move(g));
-    c.atomics.push_back({0, 0});
-    return c;
-}
-
-// One animation slot whose state the picks set and whose clock the frame advances (the
-// attack 1.5 s, the leap's prep and landing 0.5 s, the rest 2 s): no animation data is read.
-struct slot {
-    xAnimFile file{};
-    xAnimState state{};
-    xAnimSingle single{};
-    xAnimPlay play{};
-    void attach(xModelInstance& m) {
-        state.Data = &file;
-        single.State = &state;
-        play.NumSingle = 1;
-        play.Single = &single;
-        m.Anim = &play;
-    }
-    void start(uint32_t id) {
-        if (id == 0)
-            return;
-        const bool attack = id == xStrHash("Attack01") || id == xStrHash("Attack02") ||
-                            id == xStrHash("Attack03") || id == xStrHash("Attack04");
-        const bool leap = id == xStrHash("LeapPrep") || id == xStrHash("LeapDone");
-        state.ID = id;
-        file.Duration = attack ? 1.5f : (leap ? 0.5f : 2.0f);
-        single.Time = 0.0f;
-    }
-};
-
-template <class T> struct standing : T {
-    xEntAsset asset{};
-    xModelInstance model{};
-    xMat4x3 mats[31]{};
-    slot anim;
-    uint8_t record[112] = {};
-    explicit standing(int32_t type) {
-        this->typeId = type;
-        for (xMat4x3& m : mats)
-            m = g_I3;
-        mats[KORVISH_BONE_HAND].pos = {0.0f, 2.0f, 0.5f};
-        for (int i = 0; i < 3; i++)
-            asset.scale[i] = 1.0f;
-        asset.base.baseFlags = 1;
-        asset.flags = 1;
-        model.Mat = mats;
-        model.BoneCount = 30;
-        anim.attach(model);
-        this->ent.model = &model;
-        this->ent.asset = &asset;
-        this->ent.base.kind = &zNMECommonKind;
-        this->ent.base.baseType = 43;
-        this->ent.base.baseFlags |= 1;
-        this->ent.bound.type = XBOUND_TYPE_SPHERE;
-        this->ent.bound.sph = {{0, 1, 0}, 1.0f};
-        this->dynAsset = record;
-        this->dynAssetSize = sizeof(record);
-        this->CreateConfig(nullptr);
-        this->SelfSetup();
-    }
-    ~standing() override { this->SelfDestroy(); }
-    uint32_t AnimPick(int32_t gid, en_npcgspot spot, xGoal* goal) override {
-        const uint32_t id = T::AnimPick(gid, spot, goal);
-        anim.start(id);
-        return id;
-    }
-};
+using namespace benchkorvish;
 
 int bombsInFlight() {
     int n = 0;
@@ -134,7 +60,7 @@ void BM_KorvishFight(benchmark::State& state) {
         state.SkipWithError("the demo level could not be read");
         return;
     }
-    std::vector<uint8_t> bytes = mdlWriteClump(bombModel());
+    std::vector<uint8_t> bytes = mdlWriteClump(boxModel());
     RpAtomic* bomb = iModelFileNew(bytes.data(), static_cast<uint32_t>(bytes.size()));
     if (bomb == nullptr) {
         state.SkipWithError("the model could not be read");

@@ -13,6 +13,7 @@
 #include "game/enemy/zNMEParFX.h"
 #include "game/enemy/zNMEStandard.h"
 #include "game/enemy/zNMECritter.h"
+#include "game/boss/zMODSwimmer.h"
 #include "game/entity/zLightning.h"
 #include "core/math/xMath3.h"
 #include "core/math/xRand.h"
@@ -41,8 +42,6 @@ bool sStarted = false;
 
 // ---- The modules of subsystems built later -------------------------------------------
 
-// "Swim": the sea swimmers. hook: until the sea swimmers
-class zMODSwimmer : public zModule {};
 // "STAN": the standard robots.
 class zMODStanEnemy : public zModule {
   public:
@@ -58,7 +57,7 @@ alignas(zMODSupport) unsigned char sSupportMem[sizeof(zMODSupport)];
 alignas(zMODSupple) unsigned char sSuppleMem[sizeof(zMODSupple)];
 alignas(zMODSpawner) unsigned char sSpawnerMem[sizeof(zMODSpawner)];
 alignas(zMODEnemy) unsigned char sEnemyMem[sizeof(zMODEnemy)];
-alignas(zMODSwimmer) unsigned char sSwimmerMem[sizeof(zMODSwimmer)];
+alignas(Swimmer::zMODSwimmer) unsigned char sSwimmerMem[sizeof(Swimmer::zMODSwimmer)];
 alignas(zMODCritter) unsigned char sCritterMem[sizeof(zMODCritter)];
 alignas(zMODStanEnemy) unsigned char sStanMem[sizeof(zMODStanEnemy)];
 
@@ -131,7 +130,7 @@ void zNMECentral_Startup() {
     zNMEParFX_Startup();
     make<zMODSpawner>(sSpawnerMem, "SPWN");
     g_mod_enemy = make<zMODEnemy>(sEnemyMem, "NMEC");
-    make<zMODSwimmer>(sSwimmerMem, "Swim");
+    g_mod_swimmer = make<Swimmer::zMODSwimmer>(sSwimmerMem, "Swim");
     make<zMODCritter>(sCritterMem, "CRIT");
     make<zMODStanEnemy>(sStanMem, "STAN");
     zNMEStandard_HashAnimNames();
@@ -144,6 +143,7 @@ void zNMECentral_PowerOn() {
     g_mod_config = nullptr;
     g_mod_enemy = nullptr;
     g_mod_supple = nullptr;
+    g_mod_swimmer = nullptr;
     sStarted = false;
 }
 

@@ -16,6 +16,7 @@
 #include "game/enemy/zNMEPopper.h"
 #include "game/enemy/zNMETurret.h"
 #include "game/boss/zNMEKorvish.h"
+#include "game/boss/zNMEKorToo.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr uint8_t RESUME = NME_GOAL_ANIM_RESUME;
 
 // The comment of each row names its class and that class's base.
 // hook: until the enemy goal classes: each stands in as the common goal with its flags.
-constexpr zNMEGoalRow row(char family, int index, uint32_t flags, uint32_t anim, uint8_t review) {
+[[maybe_unused]] constexpr zNMEGoalRow row(char family, int index, uint32_t flags, uint32_t anim, uint8_t review) {
     return {NMEGoalID(family, index), zNME::GoalCreate<zNMEGoalCommon>, flags,
             static_cast<uint8_t>(anim), review};
 }
@@ -138,13 +139,13 @@ const zNMEGoalRow g_nmeGoalTable[NME_GOAL_TYPES + 1] = {
     built<zNMEGoalKorTaunt>('E', 44, PUSH, 0, 0),                        // zNMEGoalKorTaunt
     built<zNMEGoalKorDamage>('E', 45, RECOVER, 0, 0),                     // zNMEGoalKorDamage
     built<zNMEGoalKorDead>('E', 46, RECOVER, 0, 0),                     // zNMEGoalKorDead : zNMEGoalDead
-    row('E', 47, COVER | RECOVER, 0, 0),             // zNMEGoalKortNormal
-    row('E', 48, PUSH, 0, 0),                        // zNMEGoalKortEvade
-    row('E', 49, PUSH | COVER, 0, 0),                // zNMEGoalKortBattle
-    row('E', 50, PUSH, 0, 0),                        // zNMEGoalKortAttack
-    row('E', 51, PUSH, 0, 0),                        // zNMEGoalKortTaunt
-    row('E', 52, RECOVER, 0, 0),                     // zNMEGoalKortDamage
-    row('E', 53, RECOVER, 0, 0),                     // zNMEGoalKortDead : zNMEGoalDead
+    built<zNMEGoalKortNormal>('E', 47, COVER | RECOVER, 0, 0),            // zNMEGoalKortNormal
+    built<zNMEGoalKortEvade>('E', 48, PUSH, 0, 0),                       // zNMEGoalKortEvade
+    built<zNMEGoalKortBattle>('E', 49, PUSH | COVER, 0, 0),               // zNMEGoalKortBattle
+    built<zNMEGoalKortAttack>('E', 50, PUSH, 0, 0),                       // zNMEGoalKortAttack
+    built<zNMEGoalKortTaunt>('E', 51, PUSH, 0, 0),                        // zNMEGoalKortTaunt
+    built<zNMEGoalKortDamage>('E', 52, RECOVER, 0, 0),                    // zNMEGoalKortDamage
+    built<zNMEGoalKortDead>('E', 53, RECOVER, 0, 0),                      // zNMEGoalKortDead : zNMEGoalDead
     built<zNMEGoalVQBatIdle>('E', 54, 0, 0, 0),                           // zNMEGoalVQBatIdle
     built<zNMEGoalVQBatDead>('E', 55, PUSH | COVER, 0, 0),                // zNMEGoalVQBatDead : zNMEGoalDead
     {0, nullptr, 0, 0, 0},

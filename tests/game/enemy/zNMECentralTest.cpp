@@ -2,6 +2,7 @@
 // scene phases and frame calls reach, the HUD pass's camera, and how the enemies are ordered,
 // posed, updated and drawn.
 #include "game/enemy/zNMECentral.h"
+#include "game/boss/zMODSwimmer.h"
 
 #include "core/base/xBaseKind.h"
 #include "core/entity/xEnt.h"
@@ -115,6 +116,7 @@ TEST_F(zNMECentralTest, StartUpMakesTheElevenModulesInOrderOnce) {
     }
     EXPECT_EQ(static_cast<zModule*>(g_modlist.list[0]), g_mod_config);
     EXPECT_EQ(static_cast<zModule*>(g_modlist.list[7]), g_mod_enemy);
+    EXPECT_EQ(static_cast<zModule*>(g_modlist.list[8]), g_mod_swimmer);
     ASSERT_NE(g_mod_config->factory, nullptr);
     EXPECT_EQ(g_mod_config->factory->CreateItem(0, nullptr, nullptr), nullptr);
     // The hazards run during cutscenes.
