@@ -197,6 +197,10 @@ TEST(zMainDemoFlingPop, BlobsPuddlesRockFansAndThePopperChangingHoles) {
     ASSERT_GE(sLog.volleyFrame, 0) << "the popper never fired";
     EXPECT_LT(sLog.volleyFrame, row.frameOf("flingpop_fan"));
     EXPECT_GE(sLog.rocksMost, 3);
+    // The fan flies at him standing in the open: a rock knocks him back before the blob lands.
+    ASSERT_GE(sLog.rockHitFrame, sLog.volleyFrame) << "no rock hurt him";
+    EXPECT_LT(sLog.rockHitFrame, sLog.volleyFrame + 120);
+    EXPECT_LT(sLog.healthLeast, sLog.healthStart);
     ASSERT_GE(sLog.evadeFrame, 0) << "the popper never ducked";
     ASSERT_GT(sLog.popUpFrame, sLog.evadeFrame) << "the popper never popped up again";
     EXPECT_LT(sLog.popUpFrame, row.frameOf("flingpop_lids"));
