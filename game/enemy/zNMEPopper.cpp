@@ -582,8 +582,10 @@ void zNMEPopper::PopGunUpdate(float) {
     if (w == nullptr)
         return;
     const Popper::Config::Record& c = *cfgPop;
-    // The muzzle: bone 30 (the model's origin when it has no bone 30) plus the offset.
-    xVec3 local = PopAttack::vec_boneOffset;
+    // The muzzle: bone 30 plus the offset. A model without bone 30 fires from its body's
+    // centre (its bound's), not from its origin: that lies on the hole's floor, where every
+    // rock would meet the ground the moment it starts and burst there.
+    xVec3 local = bnd_info.sphereOffset + PopAttack::vec_boneOffset;
     if (POP_GUN_BONE < static_cast<int32_t>(ent.model->BoneCount) + 1)
         local = ent.model->Mat[POP_GUN_BONE].pos + PopAttack::vec_boneOffset;
     xVec3 muzzle{};

@@ -23,6 +23,7 @@
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMENavNet.h"
+#include "game/enemy/zNMEParFX.h"
 #include "game/enemy/zNMERumble.h"
 #include "game/enemy/zNMEShrapnel.h"
 #include "game/entity/zEntButton.h"
@@ -50,6 +51,80 @@
 uint32_t g_hash_tikianim[2] = {0, 0};
 zNMETiki* orphanList = nullptr;
 void (*zNMETiki_FloorRay)(xScene*, xRay3*, xCollis*) = xRayHitsTikiLandableScene;
+
+// The lit fuse: white sparks that shrink to nothing over a tenth of a second, thrown out of a
+// small ring round the burning bone, and grey smoke that swells as it rises and fades.
+namespace TikiFX::LitFuse {
+namespace {
+const SparkyCurve kSparkKeys[2] = {{0.0f, 255, 255, 255, 127, 1.0f}, {1.0f, 255, 255, 255, 127, 0.0f}};
+const ExhaustCurve kSmokeKeys[3] = {{0.0f, 90, 90, 90, 0, 0.3f},
+                                    {0.2f, 110, 110, 110, 150, 0.7f},
+                                    {1.0f, 150, 150, 150, 0, 1.5f}};
+} // namespace
+
+const SparkyEmitter sparks = {
+    .kind = NPAR_TYP_SPARKY,
+    .contact = 0,
+    .linear = 0,
+    .gravity = 0.0f,
+    .drag = 0.0f,
+    .width = 0.02f,
+    .length = 0.25f,
+    .contact_radius = 0.25f,
+    .contact_lo = 0.1f,
+    .contact_hi = 0.9f,
+    .vis_threshold = 32,
+    .life_base = 0.05f,
+    .life_range = 0.1f,
+    .count_base = 10,
+    .count_range = 10,
+    .radius_base = 0.1f,
+    .radius_range = -0.1f,
+    .axial_base = 2.0f,
+    .axial_range = -4.0f,
+    .radial_base = 3.0f,
+    .radial_range = 0.5f,
+    .axial_acc = 0.0f,
+    .radial_acc = 0.0f,
+    .wind = {0.0f, 0.0f, 0.0f},
+    .keys = kSparkKeys,
+    .key_count = 2,
+    .alpha_scale = 1.0f,
+    .size_scale = 0.25f,
+};
+
+const ExhaustEmitter smoke = {
+    .kind = NPAR_TYP_EXHAUST,
+    .contact = 0,
+    .linear = 1,
+    .gravity = -0.5f,
+    .drag = 0.5f,
+    .spin = 2.0f,
+    .width = 0.25f,
+    .height = 0.25f,
+    .contact_radius = 0.0f,
+    .contact_lo = 0.0f,
+    .contact_hi = 0.0f,
+    .vis_threshold = 8,
+    .life_base = 0.6f,
+    .life_range = 0.3f,
+    .count_base = 1,
+    .count_range = 2,
+    .radius_base = 0.03f,
+    .radius_range = 0.02f,
+    .axial_base = 0.6f,
+    .axial_range = 0.3f,
+    .radial_base = 0.2f,
+    .radial_range = 0.2f,
+    .axial_acc = 0.0f,
+    .radial_acc = 0.0f,
+    .wind = {0.0f, 0.0f, 0.0f},
+    .keys = kSmokeKeys,
+    .key_count = 3,
+    .alpha_scale = 1.0f,
+    .size_scale = 1.0f,
+};
+} // namespace TikiFX::LitFuse
 
 namespace {
 
@@ -255,9 +330,9 @@ int32_t fuseSegment(const float* walk, float f) {
     return 3;
 }
 
-// The point of a fuse segment in the world: through the bone's matrix when the model has that
-// bone, else through the model's own matrix.
-xVec3 fusePoint(zNMETiki& t, int32_t seg) {
+// The point of a fuse segment in the world and the way its bone points (its at-axis): through
+// the bone's matrix when the model has that bone, else through the model's own matrix.
+xVec3 fusePoint(zNMETiki& t, int32_t seg, xVec3* dir) {
     xModelInstance* m = t.ent.model;
     const xVec3& off = kTipOff[seg];
     const xMat4x3* world = m->Mat;
@@ -267,6 +342,9 @@ xVec3 fusePoint(zNMETiki& t, int32_t seg) {
         // Bone k is matrix k + 1 of the instance, in the model's frame.
         xMat4x3Mul(&mat, &m->Mat[bone + 1], world);
     }
+    // A ring wants a unit axis; a scaled model's rows are longer than one.
+    if (xVec3Normalize(dir, &mat.at) < 0.00001f)
+        *dir = {0.0f, 1.0f, 0.0f};
     return mat.right * off.x + mat.up * off.y + mat.at * off.z + mat.pos;
 }
 
@@ -279,9 +357,13 @@ void emitFuseFX(zNMETiki& t, float, float f) {
     t.cnt_fuseSparks++;
     if (t.ent.model == nullptr || t.ent.model->Mat == nullptr)
         return;
-    xVec3 at = fusePoint(t, spark);
+    xVec3 dir{};
+    xVec3 at = fusePoint(t, spark, &dir);
+    TikiFX::LitFuse::sparks.EmitRing(&at, &dir, -100000.0f, 1.0f, -1);
     zFX_SpawnBubbleTrail(&at, 1);
-    // hook: until the enemy particle emitters: the spark ring and the smoke ring.
+    at = fusePoint(t, smoke, &dir);
+    const xVec3 up = {0.0f, 1.0f, 0.0f};
+    TikiFX::LitFuse::smoke.EmitRing(&at, &up, -100000.0f, 1.0f, -1, nullptr);
 }
 
 int32_t thunderCountCB(xGoal* g, void*, en_trantype* kind, float dt, void*) {
@@ -1492,8 +1574,27 @@ void zNMETiki_InitFX(const st_XORDEREDARRAY& enemies) {
         sHelmetRast = tex != nullptr ? tex->raster : nullptr;
         break;
     }
-    // hook: until the enemy particle emitters: the thunder's spark and smoke kinds are not
-    // registered here.
+    for (int i = 0; i < enemies.cnt; i++) {
+        const zNMETiki* t = tikiAt(enemies, i);
+        if (t != nullptr && t->typeId == NPC_TYPE_TIKI_THUNDER) {
+            TikiFX_Setup_Thunder();
+            break;
+        }
+    }
+}
+
+void TikiFX_Setup_Thunder() {
+    // The fuse's sparks and smoke: their kinds' batch systems, with the slot flags they ask.
+    const struct {
+        en_npartyp kind;
+        uint8_t flags;
+    } kinds[] = {{NPAR_TYP_SPARKY, 0x25}, {NPAR_TYP_EXHAUST, 0x10}};
+    for (const auto& k : kinds) {
+        if (g_npar_mgmt[k.kind].info != nullptr || g_npar_info[k.kind] == nullptr)
+            continue;
+        NPARMgmt* m = zNMEParFX_PartyInvite(k.kind, nullptr, 0);
+        m->flg_npar = k.flags;
+    }
 }
 
 void zNMETiki_SetDyingDelay(zNMECommon* nme, float delay) {

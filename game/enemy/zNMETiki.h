@@ -255,8 +255,19 @@ void zNMETiki_AfterFrame(xScene* scene, const st_XORDEREDARRAY& enemies);
 // tiki held.
 void zNMETiki_PickTikisToAnimate(const st_XORDEREDARRAY& enemies);
 // The end of scene set-up: with a lovey among the enemies, the texture "target" (or none) for
-// the loveys' projected shadow.
+// the loveys' projected shadow; with a thunder tiki, the fuse's particle kinds.
 void zNMETiki_InitFX(const st_XORDEREDARRAY& enemies);
+// Gives the enemy particle kinds of the lit fuse (sparks 37, smoke 16) their batch systems,
+// slot flags 0x25 and 0x10; a kind already set up this scene is left as it is.
+void TikiFX_Setup_Thunder();
+
+struct SparkyEmitter;
+struct ExhaustEmitter;
+// The lit fuse's emitters: a spark ring at the burning bone, a smoke ring rising from it.
+namespace TikiFX::LitFuse {
+extern const SparkyEmitter sparks;
+extern const ExhaustEmitter smoke;
+} // namespace TikiFX::LitFuse
 // The blast's cut of a tiki's dying delay.
 void zNMETiki_SetDyingDelay(zNMECommon* nme, float delay);
 // Forgets the orphans (scene exit).

@@ -148,7 +148,8 @@ void watch(uint32_t frame) {
     sLog.popUps += sLog.popperGoalBefore == NME_GOAL_POP_EVADE && pg != NME_GOAL_POP_EVADE;
     sLog.popperGoalBefore = pg;
     sLog.lidOpenFrames += p->lids[0] != nullptr;
-    if (std::getenv("QV27_FLINGPOP_TRACE") != nullptr && frame % 10 == 0) {
+    if (std::getenv("QV27_FLINGPOP_TRACE") != nullptr &&
+        frame % (std::getenv("QV27_FLINGPOP_TRACE")[0] == '2' ? 2 : 10) == 0) {
         const xVec3& pp = player->model->Mat->pos;
         const xVec3& fp = f->ent.model->Mat->pos;
         const xVec3& op = p->ent.model->Mat->pos;
@@ -158,6 +159,10 @@ void watch(uint32_t frame) {
                      frame, pp.x, pp.y, pp.z, health, fp.x, fp.z, fg & 0xFF, f->hitPoints,
                      f->cnt_throws, op.x, op.z, pg & 0xFF, p->hitPoints, p->cnt_volleys, blobs,
                      rocks);
+        for (const zNMEHazard& h : GlobalData::hazards)
+            if ((h.flags & HAZ_FLAG_INUSE) != 0 && h.type >= 16 && h.type <= 28)
+                std::fprintf(stderr, "   hazard %d at %.2f %.2f %.2f\n", int(h.type), h.pos.x,
+                             h.pos.y, h.pos.z);
         if (const xAnimSingle* s = p->AnimCurSingle(); s != nullptr && s->State != nullptr)
             std::fprintf(stderr, "   popper anim %s %.3f of %.3f\n", s->State->Name, s->Time,
                          p->AnimDuration(nullptr));
@@ -197,6 +202,11 @@ TEST(zMainDemoFlingPop, BlobsPuddlesRockFansAndThePopperChangingHoles) {
     ASSERT_GE(sLog.volleyFrame, 0) << "the popper never fired";
     EXPECT_LT(sLog.volleyFrame, row.frameOf("flingpop_fan"));
     EXPECT_GE(sLog.rocksMost, 3);
+    // The fan flies at him standing in the open: a rock knocks him back before the blob lands,
+    // which falls short of him (he was knocked out of its way) and leaves the first puddle.
+    ASSERT_GE(sLog.rockHitFrame, sLog.volleyFrame) << "no rock hurt him";
+    EXPECT_LT(sLog.rockHitFrame, sLog.volleyFrame + 120);
+    EXPECT_LT(sLog.healthLeast, sLog.healthStart);
     ASSERT_GE(sLog.evadeFrame, 0) << "the popper never ducked";
     ASSERT_GT(sLog.popUpFrame, sLog.evadeFrame) << "the popper never popped up again";
     EXPECT_LT(sLog.popUpFrame, row.frameOf("flingpop_lids"));
@@ -233,7 +243,12 @@ TEST(zMainDemoFlingPop, HisBashesBeatTheFlingerAndHisSpinsThePopperItsRewardsCou
                      sLog.popperToPlayerAtDeath, sLog.pointsStart, sLog.pointsEnd,
                      sLog.firstPointsFrame);
     ASSERT_GT(sLog.frames, 1500) << "FP01 never played";
-    ASSERT_GE(sLog.blobHitFrame, 0) << "no blob hurt him";
+    // A rock of the first fan knocks him back; unhurtable after it (FLINGPOP.INI), he takes no
+    // other hit, neither the blobs nor the later fans, on his way through the yard.
+    ASSERT_GE(sLog.rockHitFrame, sLog.volleyFrame) << "no rock hurt him";
+    EXPECT_LT(sLog.rockHitFrame, sLog.volleyFrame + 120);
+    EXPECT_EQ(sLog.blobHitFrame, -1);
+    EXPECT_EQ(sLog.healthStart - sLog.healthLeast, 1);
 
     // The first bash (Y at 562) leaves the flinger 1 of its 3 hit points, fleeing.
     ASSERT_GE(sLog.fleeFrame, 562) << "the bash never sent the flinger fleeing";

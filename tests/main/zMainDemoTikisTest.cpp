@@ -52,6 +52,14 @@ struct tikiLog {
     int bubbleFlying = -1;    // the first frame the cruise bubble flew
     int bubbleBlast = -1;     // the first frame of its blast
     int loveyRode = 0; // frames the rider rested on the lovey
+    // The lovey's glide: its farthest x each way, its longest step across the floor in a
+    // frame, its lowest and highest height; the rider riding it: the most its bottom stood
+    // off the lovey's top, and the most its offset across the floor from the lovey changed.
+    float loveyXMin = 1e9f, loveyXMax = -1e9f, loveyStepMost = 0.0f;
+    float loveyYMin = 1e9f, loveyYMax = -1e9f;
+    float riderGapMost = 0.0f, riderSlipMost = 0.0f;
+    bool loveySeen = false, riderOffsetSet = false;
+    xVec3 loveyLast{}, riderOffset{};
 };
 
 bool sArmed = false;
@@ -122,6 +130,30 @@ void watch(uint32_t frame) {
     if (sLog.stoneDead < 0 && (stone->tikiFlags & TIKI_DEATH_FIELD) != 0)
         sLog.stoneDead = int(frame);
     sLog.loveyRode += rider->numParents == 1 && rider->parents[0] == lovey;
+    if (lovey->ent.model != nullptr && rider->ent.model != nullptr) {
+        const xVec3 lp = lovey->ent.model->Mat->pos;
+        if (sLog.loveySeen) {
+            const float dx = lp.x - sLog.loveyLast.x, dz = lp.z - sLog.loveyLast.z;
+            sLog.loveyStepMost = std::max(sLog.loveyStepMost, std::sqrt(dx * dx + dz * dz));
+        }
+        sLog.loveySeen = true;
+        sLog.loveyLast = lp;
+        sLog.loveyXMin = std::min(sLog.loveyXMin, lp.x);
+        sLog.loveyXMax = std::max(sLog.loveyXMax, lp.x);
+        sLog.loveyYMin = std::min(sLog.loveyYMin, lp.y);
+        sLog.loveyYMax = std::max(sLog.loveyYMax, lp.y);
+        if (rider->numParents == 1 && rider->parents[0] == lovey) {
+            const float gap = bottom(rider) - lovey->ent.bound.box.box.upper.y;
+            sLog.riderGapMost = std::max(sLog.riderGapMost, std::fabs(gap));
+            const xVec3 off = rider->ent.model->Mat->pos - lp;
+            if (!sLog.riderOffsetSet) {
+                sLog.riderOffset = off;
+                sLog.riderOffsetSet = true;
+            }
+            const float sx = off.x - sLog.riderOffset.x, sz = off.z - sLog.riderOffset.z;
+            sLog.riderSlipMost = std::max(sLog.riderSlipMost, std::sqrt(sx * sx + sz * sz));
+        }
+    }
 
     // The spin at frame 300: the distance from the player to the nearest point of each box,
     // across the floor.
@@ -222,6 +254,17 @@ TEST(zMainDemoTikis, TheStackFallsTheFuseBlowsAndTheQuietOneShrinksAway) {
     EXPECT_LT(log.quietSmallest, 0.01f);
     // The rider rides the lovey the whole run.
     EXPECT_GT(log.loveyRode, 800);
+    if (std::getenv("QV27_TIKIS_TRACE") != nullptr)
+        std::fprintf(stderr, "lovey x %.3f..%.3f y %.3f..%.3f step %.4f | rider gap %.4f slip %.4f\n",
+                     log.loveyXMin, log.loveyXMax, log.loveyYMin, log.loveyYMax,
+                     log.loveyStepMost, log.riderGapMost, log.riderSlipMost);
+    // The lovey glides at 1 unit a second between its two points 3 apart, bobbing 0.2 up
+    // and down; the rider stays on its top and moves with it across the floor.
+    EXPECT_NEAR(log.loveyXMax - log.loveyXMin, 3.0f, 0.01f) << "the lovey never glided";
+    EXPECT_LE(log.loveyStepMost, 1.0f / 60.0f + 1e-4f) << "the lovey glided faster than 1";
+    EXPECT_NEAR(log.loveyYMax - log.loveyYMin, 0.4f, 0.01f) << "the lovey's bob";
+    EXPECT_LT(log.riderGapMost, 0.005f) << "the rider left the lovey's top";
+    EXPECT_LT(log.riderSlipMost, 0.005f) << "the rider slid on the lovey";
     // The cruise bubble, burst over the stone tiki, breaks it; the plate rises (its model
     // back at its placed height, 0.2) within a second.
     ASSERT_GE(log.bubbleFlying, 900) << "the cruise bubble never flew";

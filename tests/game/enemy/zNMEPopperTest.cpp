@@ -739,7 +739,9 @@ TEST_F(PopperGun, AVolleyWithNothingLaunchedIsTriedAgain) {
     EXPECT_EQ(p.cnt_volleys, 1);
 }
 
-TEST_F(PopperGun, AModelWithoutBone30FiresFromItsOrigin) {
+// Not from its origin, on the hole's floor, where each rock would meet the ground as it
+// starts: from the centre of its body's bound, 1.5 up.
+TEST_F(PopperGun, AModelWithoutBone30FiresFromItsBodysCentre) {
     popper p(79, 12);
     p.world().pos = {1, 2, 3};
     p.cnt_rocks = 3;
@@ -748,7 +750,7 @@ TEST_F(PopperGun, AModelWithoutBone30FiresFromItsOrigin) {
     const auto out = live();
     ASSERT_EQ(out.size(), 3u);
     EXPECT_NEAR(out[0]->pos.x, 1.0f, 1e-5f);
-    EXPECT_NEAR(out[0]->pos.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(out[0]->pos.y, 3.5f, 1e-5f);
     EXPECT_NEAR(out[0]->pos.z, 3.4f, 1e-5f);
 }
 

@@ -14,6 +14,9 @@
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMENavNet.h"
+#include "game/enemy/zNMEParFX.h"
+#include "core/particle/xPTankPool.h"
+#include "core/particle/xParticleBatch.h"
 #include "game/camera/zCamera.h"
 #include "game/enemy/zNMETiki.h"
 #include "game/entity/zMovePoint.h"
@@ -385,6 +388,122 @@ TEST_F(zNMETikiTest, AFuseOnAModelWithFewBonesStaysInItsMatrices) {
         run(t, 5.5f);
         EXPECT_NE(t.tikiFlags & TIKI_DEATH_FIELD, 0u) << int(bones);
         EXPECT_GT(t.cnt_fuseSparks, 100) << int(bones);
+    }
+}
+
+// The lit fuse's particles, with the enemy particle kinds of a scene behind them.
+class zNMETikiFuseFX : public zNMETikiTest {
+  protected:
+    zMODParFX parfx;
+    void SetUp() override {
+        zNMETikiTest::SetUp();
+        xPTankPoolSceneEnter();
+        xParticleBatchSceneEnter();
+        zNMEParFX_RegisterTypes();
+        parfx.ScenePrepare();
+    }
+    void TearDown() override {
+        parfx.SceneFinish();
+        xParticleBatchSceneExit();
+        xPTankPoolSceneExit();
+        zNMETikiTest::TearDown();
+    }
+    // The last n records a kind's one block holds: the next free record follows them.
+    template <class Rec> static std::vector<Rec> lastRecords(en_npartyp kind, int32_t n) {
+        uint8_t* out = nullptr;
+        EXPECT_EQ(xParticleBatchEmit(g_npar_mgmt[kind].sys_handle, 1, &out), 1);
+        const Rec* first = reinterpret_cast<const Rec*>(out) - n;
+        return std::vector<Rec>(first, first + n);
+    }
+};
+
+TEST_F(zNMETikiFuseFX, AThunderTikiSetsUpTheSparkAndSmokeKinds) {
+    const struct {
+        int32_t types[2];
+        bool kinds;
+    } cases[] = {{{47, 49}, false}, {{52, 51}, true}, {{51, 51}, true}};
+    for (auto& c : cases) {
+        parfx.ScenePrepare();
+        tikis.clear();
+        slots.clear();
+        for (int32_t type : c.types)
+            add(type, {0, 0, 0});
+        zNMETiki_InitFX(list);
+        const struct {
+            en_npartyp kind;
+            uint8_t flags;
+        } slotsWanted[] = {{NPAR_TYP_SPARKY, 0x25}, {NPAR_TYP_EXHAUST, 0x10}};
+        for (auto& k : slotsWanted) {
+            const NPARMgmt& m = g_npar_mgmt[k.kind];
+            SCOPED_TRACE(testing::Message() << c.types[0] << "," << c.types[1] << " kind " << k.kind);
+            if (!c.kinds) {
+                EXPECT_EQ(m.info, nullptr);
+                continue;
+            }
+            EXPECT_EQ(m.info, g_npar_info[k.kind]);
+            EXPECT_EQ(m.flg_npar, k.flags);
+            EXPECT_GE(m.sys_handle, 0);
+        }
+        if (c.kinds) {
+            EXPECT_NE(g_npar_mgmt[NPAR_TYP_SPARKY].sys_handle,
+                      g_npar_mgmt[NPAR_TYP_EXHAUST].sys_handle);
+        }
+    }
+    // A kind some other enemy set up first keeps its slot as it was.
+    parfx.ScenePrepare();
+    NPARMgmt* sparks = zNMEParFX_PartyInvite(NPAR_TYP_SPARKY, nullptr, 0);
+    sparks->flg_npar = 0;
+    const int32_t handle = sparks->sys_handle;
+    TikiFX_Setup_Thunder();
+    EXPECT_EQ(sparks->flg_npar, 0);
+    EXPECT_EQ(sparks->sys_handle, handle);
+    EXPECT_EQ(g_npar_mgmt[NPAR_TYP_EXHAUST].flg_npar, 0x10);
+}
+
+// Sparks: a ring of 10 to 19 about the burning bone's at-axis, 0.1 - r x 0.1 from its tip,
+// living 0.05 + r x 0.1 s, moving 2 - 4r along the axis and 3 + 0.5r out; smoke rises from a
+// flat ring round the smoke's bone. Bone 5 points up, the model is turned a quarter round.
+TEST_F(zNMETikiFuseFX, TheLitFuseThrowsSparksAndSmokeFromTheBurningBone) {
+    tiki& t = add(51, {0, 0, 0});
+    zNMETiki_InitFX(list);
+    t.model.BoneCount = 6;
+    t.mats[0].right = {0, 0, -1};
+    t.mats[0].at = {1, 0, 0};
+    t.mats[0].pos = {2, 0, 3};
+    t.mats[6] = {};
+    t.mats[6].right = {1, 0, 0};
+    t.mats[6].up = {0, 0, -1};
+    t.mats[6].at = {0, 1, 0};
+    t.mats[6].pos = {0, 1.2f, 0};
+    const xVec3 tip = {2.0f, 1.2f, 2.6f}; // bone 5's tip (0.4, 0, 0) in the world
+    movePlayer({2.5f, 0.0f, 3.0f});
+    run(t, 2.05f);
+    ASSERT_EQ(t.active(), NME_GOAL_TIKI_COUNT);
+    xParticleBatchReset();
+    const int32_t sparkSys = g_npar_mgmt[NPAR_TYP_SPARKY].sys_handle;
+    const int32_t smokeSys = g_npar_mgmt[NPAR_TYP_EXHAUST].sys_handle;
+    ASSERT_EQ(xParticleBatchParticleCount(sparkSys), 0);
+    t.Process(kDt); // the fuse's first frame, more than 75 % left: bone 5
+    ASSERT_EQ(t.fuseBone, 5);
+    ASSERT_EQ(t.smokeBone, 5);
+    const int32_t n = xParticleBatchParticleCount(sparkSys);
+    EXPECT_GE(n, 10);
+    EXPECT_LE(n, 19);
+    ASSERT_GT(n, 0);
+    for (const SparkyPar& p : lastRecords<SparkyPar>(NPAR_TYP_SPARKY, n)) {
+        const float r = p.birth_r;
+        EXPECT_NEAR(p.pos.y, tip.y, 1e-4f) << "off the ring's plane";
+        EXPECT_NEAR((p.pos - tip).length(), 0.1f - r * 0.1f, 1e-4f);
+        EXPECT_NEAR(p.lifetime, 0.05f + r * 0.1f, 1e-5f);
+        EXPECT_NEAR(p.vel.y, 2.0f - 4.0f * r, 1e-4f);
+        EXPECT_NEAR(std::sqrt(p.vel.x * p.vel.x + p.vel.z * p.vel.z), 3.0f + 0.5f * r, 1e-3f);
+    }
+    const int32_t puffs = xParticleBatchParticleCount(smokeSys);
+    ASSERT_GT(puffs, 0) << "no smoke";
+    for (const ExhaustPar& p : lastRecords<ExhaustPar>(NPAR_TYP_EXHAUST, puffs)) {
+        EXPECT_NEAR(p.pos.y, tip.y, 1e-4f) << "the smoke's ring is not flat";
+        EXPECT_LT((p.pos - tip).length(), 0.2f);
+        EXPECT_GT(p.vel.y, 0.0f) << "the smoke does not rise";
     }
 }
 
