@@ -5,7 +5,7 @@
 // his spin strikes it: each strike takes two points, it flinches, recovers onto the rim and
 // stomps down from the air, then charges again. Three stages (8, 12 and 12 points); the
 // last point of the third sends "Boss Stage C Ended" (726) as it starts dying, then "Death"
-// (36), whose link gives him 100 shiny points. Read frame by frame from the frogfish and
+// (36), whose links give him 100 shiny points and play the cutscene "boss_frogfish_death". Read frame by frame from the frogfish and
 // from the two counters its 726 and 36 links count on; the row's golden pictures
 // (tests/golden/frogfish_*.png) are renewed on purpose with QV27_RENEW_GOLDEN=1 running this
 // test alone.
@@ -14,6 +14,7 @@
 #include "game/boss/zNMEFrogfish.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
+#include "game/zCutsceneMgr.h"
 #include "game/zGlobals.h"
 #include "testDemoTable.h"
 #include "testGolden.h"
@@ -57,6 +58,7 @@ struct frogLog {
     uint32_t pointsStart = 0, pointsEnd = 0;
     int pointsFrame = -1; // the first frame with 100 more points
     int playerHealthStart = -1, playerHealthLeast = 99;
+    int cutsceneFrame = -1, cutsceneFrames = 0; // the death's cutscene playing
     int lastState = -1, lastStage = -1, lastHealth = -1;
 };
 
@@ -141,6 +143,13 @@ void watch(uint32_t frame) {
     if (sLog.pointsFrame < 0 && sLog.pointsEnd >= sLog.pointsStart + 100)
         sLog.pointsFrame = int(frame);
     sLog.playerHealthLeast = std::min(sLog.playerHealthLeast, health);
+    const zCutsceneMgr* cm = globals.cmgr;
+    if (cm != nullptr && cm->asset != nullptr && cm->csn != nullptr &&
+        cm->asset->cutsceneID == xStrHash("boss_frogfish_death")) {
+        if (sLog.cutsceneFrame < 0)
+            sLog.cutsceneFrame = int(frame);
+        sLog.cutsceneFrames++;
+    }
     sLog.lastState = state;
     sLog.lastStage = f->stage;
     sLog.lastHealth = f->health;
@@ -169,11 +178,12 @@ TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
             std::fprintf(stderr, "strike %d stage %d %d -> %d from %d\n", s.frame, s.stage,
                          s.before, s.after, s.fromState);
         std::fprintf(stderr, "dying %d (%d) dead %d (%d) 726 %d (%d) 36 %d (%d) points %u..%u "
-                             "at %d player %d..%d\n",
+                             "at %d player %d..%d cutscene %d (%d frames)\n",
                      sLog.dyingFrame, sLog.dyingEntries, sLog.deadFrame, sLog.deadEntries,
                      sLog.stageCFrame, sLog.stageCCount, sLog.deathFrame, sLog.deathCount,
                      sLog.pointsStart, sLog.pointsEnd, sLog.pointsFrame,
-                     sLog.playerHealthStart, sLog.playerHealthLeast);
+                     sLog.playerHealthStart, sLog.playerHealthLeast, sLog.cutsceneFrame,
+                     sLog.cutsceneFrames);
     }
 
     // The scene's start began the fight: stage 0 with its 8 points, then 12 and 12.
@@ -215,6 +225,11 @@ TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
     EXPECT_EQ(sLog.pointsFrame, sLog.deadFrame) << "no reward with the death";
     EXPECT_EQ(sLog.pointsEnd, sLog.pointsStart + 100);
     EXPECT_GT(sLog.playerHealthLeast, 0);
+    // The same link played the death's cutscene from that frame, for its two and a half
+    // seconds.
+    EXPECT_GE(sLog.cutsceneFrame, sLog.deadFrame) << "the death's cutscene never played";
+    EXPECT_LE(sLog.cutsceneFrame, sLog.deadFrame + 2);
+    EXPECT_GE(sLog.cutsceneFrames, 140);
 
     row.expectGoldens(dir);
 }

@@ -18,3 +18,15 @@ add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/frogfish.atbl
     DEPENDS animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/frogfish.txt
     COMMENT "Writing animation table frogfish.atbl")
 list(APPEND QV27_DEMO_GEN_OUTPUTS ${df01_gen} ${QV27_DEMO_GEN_DIR}/frogfish.atbl)
+# The cutscene of the frogfish's death (cutscenes/frogfish/boss_frogfish_death.txt, kept out
+# of cutscenes.cmake's folder for the clip it plays): $GEN/boss_frogfish_death.ctoc and .csn.
+set(ffdeath_desc ${CMAKE_CURRENT_LIST_DIR}/../cutscenes/frogfish/boss_frogfish_death.txt)
+add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.ctoc
+                          ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.csn
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
+    COMMAND csnwrite ${ffdeath_desc} ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.ctoc
+            ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.csn --gen ${QV27_DEMO_GEN_DIR}
+    DEPENDS csnwrite ${ffdeath_desc} ${QV27_DEMO_GEN_DIR}/frogfish_hide.skb
+    COMMENT "Writing cutscene boss_frogfish_death")
+list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.ctoc
+     ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.csn)
