@@ -19,6 +19,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,7 @@ TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("frogfish", row));
     sLog = {};
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
