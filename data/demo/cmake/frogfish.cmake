@@ -1,0 +1,32 @@
+# The frogfish's arena DF01 (packs/DF01.txt): its level geometry (level/DF01.txt, written by
+# jsplevel as three "JSP " pieces) and the frogfish's animation table (tables/frogfish.txt);
+# its rigged model and clips come through rigs.cmake and anims.cmake.
+set(df01_desc ${CMAKE_CURRENT_LIST_DIR}/../level/DF01.txt)
+set(df01_gen
+    ${QV27_DEMO_GEN_DIR}/df01_level_1.jsp
+    ${QV27_DEMO_GEN_DIR}/df01_level_2.jsp
+    ${QV27_DEMO_GEN_DIR}/df01_level_own.jsp)
+add_custom_command(OUTPUT ${df01_gen}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
+    COMMAND jsplevel ${df01_desc} ${df01_gen}
+    DEPENDS jsplevel ${df01_desc}
+    COMMENT "Writing the frogfish arena's level geometry")
+add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/frogfish.atbl
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
+    COMMAND animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/frogfish.txt
+            ${QV27_DEMO_GEN_DIR}/frogfish.atbl
+    DEPENDS animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/frogfish.txt
+    COMMENT "Writing animation table frogfish.atbl")
+list(APPEND QV27_DEMO_GEN_OUTPUTS ${df01_gen} ${QV27_DEMO_GEN_DIR}/frogfish.atbl)
+# The cutscene of the frogfish's death (cutscenes/frogfish/boss_frogfish_death.txt, kept out
+# of cutscenes.cmake's folder for the clip it plays): $GEN/boss_frogfish_death.ctoc and .csn.
+set(ffdeath_desc ${CMAKE_CURRENT_LIST_DIR}/../cutscenes/frogfish/boss_frogfish_death.txt)
+add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.ctoc
+                          ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.csn
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
+    COMMAND csnwrite ${ffdeath_desc} ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.ctoc
+            ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.csn --gen ${QV27_DEMO_GEN_DIR}
+    DEPENDS csnwrite ${ffdeath_desc} ${QV27_DEMO_GEN_DIR}/frogfish_hide.skb
+    COMMENT "Writing cutscene boss_frogfish_death")
+list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.ctoc
+     ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.csn)

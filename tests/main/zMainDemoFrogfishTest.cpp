@@ -1,0 +1,237 @@
+// The frogfish's arena played with data/demo/FROGFISH.PAD (FROGFISH.INI boots DF01, the first
+// character with his bubble spin at its second level): the scene's start sends the frogfish
+// "Boss Stage Set" and its first stage begins with 8 points of health. It charges at him
+// across the round floor; he steps aside, it runs out over the rim and teeters there, and
+// his spin strikes it: each strike takes two points, it flinches, recovers onto the rim and
+// stomps down from the air, then charges again. Three stages (8, 12 and 12 points); the
+// last point of the third sends "Boss Stage C Ended" (726) as it starts dying, then "Death"
+// (36), whose links give him 100 shiny points and play the cutscene "boss_frogfish_death". Read frame by frame from the frogfish and
+// from the two counters its 726 and 36 links count on; the row's golden pictures
+// (tests/golden/frogfish_*.png) are renewed on purpose with QV27_RENEW_GOLDEN=1 running this
+// test alone.
+#include "core/entity/xEnt.h"
+#include "core/logic/xCounter.h"
+#include "game/boss/zNMEFrogfish.h"
+#include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
+#include "game/zCutsceneMgr.h"
+#include "game/zGlobals.h"
+#include "testDemoTable.h"
+#include "testGolden.h"
+#include "zMainDemoWatch.h"
+#include "zMainDrawFrom.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace qv27test;
+
+namespace {
+
+// One strike on the frogfish: the frame it flinched, its stage and the health before and
+// after, and the state it was struck in.
+struct strike {
+    int frame;
+    int stage;
+    int before, after;
+    int fromState;
+};
+
+struct frogLog {
+    int frames = 0;
+    int firstStage0Frame = -1, stage0Health = -1;
+    int stageFrame[3] = {-1, -1, -1};  // the first frame of each stage
+    int stageHealth[3] = {-1, -1, -1}; // the health it began with
+    int teeters = 0;                   // teeters begun
+    int charges = 0;                   // charges begun
+    std::vector<strike> strikes;
+    int leastHealth = 99;
+    int dyingFrame = -1, dyingEntries = 0;
+    int deadFrame = -1, deadEntries = 0;
+    int stageCFrame = -1, stageCCount = 0; // the counter of 726
+    int deathFrame = -1, deathCount = 0;   // the counter of 36
+    uint32_t pointsStart = 0, pointsEnd = 0;
+    int pointsFrame = -1; // the first frame with 100 more points
+    int playerHealthStart = -1, playerHealthLeast = 99;
+    int cutsceneFrame = -1, cutsceneFrames = 0; // the death's cutscene playing
+    int lastState = -1, lastStage = -1, lastHealth = -1;
+};
+
+bool sArmed = false;
+frogLog sLog;
+
+zNMEFrogfish* frog() {
+    xBase* b = zSceneFindObject(xStrHash("FROG_FISH_NME"));
+    if (b == nullptr || !xBaseIsEntity(b))
+        return nullptr;
+    return zNMEFrogfishFromEnt(xEntFromBase(b));
+}
+
+int counter(const char* name) {
+    const xBase* b = zSceneFindObject(xStrHash(name));
+    if (b == nullptr || b->kind != &xCounterKind)
+        return -1;
+    return reinterpret_cast<const _xCounter*>(b)->count;
+}
+
+void watch(uint32_t frame) {
+    if (!sArmed)
+        return;
+    const zScene* sc = globals.sceneCur;
+    const xEnt* player = globals.player.ent;
+    if (sc == nullptr || sc->sceneID != xFourCC('D', 'F', '0', '1') || player == nullptr ||
+        hostIsPoisoned(player) || player->model == nullptr || player->model->Mat == nullptr)
+        return;
+    zNMEFrogfish* f = frog();
+    if (f == nullptr || f->ent.model == nullptr || f->ent.model->Mat == nullptr)
+        return;
+    const int health = int(zEntPlayerHealth());
+    if (sLog.frames++ == 0) {
+        sLog.pointsStart = globals.player.shinyPoints;
+        sLog.playerHealthStart = health;
+    }
+    const xVec3 fp = f->ent.model->Mat->pos;
+    const xVec3 pp = player->model->Mat->pos;
+    const int state = f->state;
+    if (const char* t = std::getenv("QV27_FROGFISH_TRACE");
+        t != nullptr && (frame % 10 == 0 || t[0] == 'a' || state != sLog.lastState))
+        std::fprintf(stderr,
+                     "frame %u player %.2f %.2f %.2f hp %d frog %.2f %.2f %.2f r %.2f state %d "
+                     "stage %d health %d anim %s points %u\n",
+                     frame, pp.x, pp.y, pp.z, health, fp.x, fp.y, fp.z,
+                     std::hypot(fp.x + 3.0f, fp.z + 41.0f), state, f->stage, f->health,
+                     demoStateName(&f->ent), globals.player.shinyPoints);
+
+    if (f->stage >= 0 && f->stage <= 2 && sLog.stageFrame[f->stage] < 0) {
+        sLog.stageFrame[f->stage] = int(frame);
+        sLog.stageHealth[f->stage] = f->health;
+    }
+    if (state != sLog.lastState) {
+        if (state == FFBOSS_TEETER)
+            sLog.teeters++;
+        if (state == FFBOSS_CHARGE)
+            sLog.charges++;
+        if (state == FFBOSS_FLINCH || (state == FFBOSS_DYING && sLog.lastState == FFBOSS_TEETER))
+            sLog.strikes.push_back({int(frame), sLog.lastStage, sLog.lastHealth, f->health,
+                                    sLog.lastState});
+        if (state == FFBOSS_DYING) {
+            sLog.dyingEntries++;
+            if (sLog.dyingFrame < 0)
+                sLog.dyingFrame = int(frame);
+        }
+        if (state == FFBOSS_DEAD) {
+            sLog.deadEntries++;
+            if (sLog.deadFrame < 0)
+                sLog.deadFrame = int(frame);
+        }
+    }
+    if (f->stage >= 0 && f->stage <= 2)
+        sLog.leastHealth = std::min(sLog.leastHealth, f->health);
+    const int c726 = counter("DF01 STAGE C ENDED"), c36 = counter("DF01 DEATHS");
+    if (c726 > sLog.stageCCount && sLog.stageCFrame < 0)
+        sLog.stageCFrame = int(frame);
+    if (c36 > sLog.deathCount && sLog.deathFrame < 0)
+        sLog.deathFrame = int(frame);
+    sLog.stageCCount = std::max(sLog.stageCCount, c726);
+    sLog.deathCount = std::max(sLog.deathCount, c36);
+    sLog.pointsEnd = globals.player.shinyPoints;
+    if (sLog.pointsFrame < 0 && sLog.pointsEnd >= sLog.pointsStart + 100)
+        sLog.pointsFrame = int(frame);
+    sLog.playerHealthLeast = std::min(sLog.playerHealthLeast, health);
+    const zCutsceneMgr* cm = globals.cmgr;
+    if (cm != nullptr && cm->asset != nullptr && cm->csn != nullptr &&
+        cm->asset->cutsceneID == xStrHash("boss_frogfish_death")) {
+        if (sLog.cutsceneFrame < 0)
+            sLog.cutsceneFrame = int(frame);
+        sLog.cutsceneFrames++;
+    }
+    sLog.lastState = state;
+    sLog.lastStage = f->stage;
+    sLog.lastHealth = f->health;
+}
+
+} // namespace
+
+TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
+    const std::string dir = scratchDir("frogfish_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("frogfish", row));
+    sLog = {};
+    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    zMainRunWatch();
+    hostAddFrameObserver(watch);
+    sArmed = true;
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+
+    ASSERT_GT(sLog.frames, row.frames - 200) << "DF01 never played";
+    if (std::getenv("QV27_FROGFISH_TRACE") != nullptr) {
+        std::fprintf(stderr, "stages %d %d %d health %d %d %d charges %d teeters %d\n",
+                     sLog.stageFrame[0], sLog.stageFrame[1], sLog.stageFrame[2],
+                     sLog.stageHealth[0], sLog.stageHealth[1], sLog.stageHealth[2], sLog.charges,
+                     sLog.teeters);
+        for (const strike& s : sLog.strikes)
+            std::fprintf(stderr, "strike %d stage %d %d -> %d from %d\n", s.frame, s.stage,
+                         s.before, s.after, s.fromState);
+        std::fprintf(stderr, "dying %d (%d) dead %d (%d) 726 %d (%d) 36 %d (%d) points %u..%u "
+                             "at %d player %d..%d cutscene %d (%d frames)\n",
+                     sLog.dyingFrame, sLog.dyingEntries, sLog.deadFrame, sLog.deadEntries,
+                     sLog.stageCFrame, sLog.stageCCount, sLog.deathFrame, sLog.deathCount,
+                     sLog.pointsStart, sLog.pointsEnd, sLog.pointsFrame,
+                     sLog.playerHealthStart, sLog.playerHealthLeast, sLog.cutsceneFrame,
+                     sLog.cutsceneFrames);
+    }
+
+    // The scene's start began the fight: stage 0 with its 8 points, then 12 and 12.
+    ASSERT_GE(sLog.stageFrame[0], 0) << "the fight never started";
+    EXPECT_EQ(sLog.stageHealth[0], 8);
+    ASSERT_GT(sLog.stageFrame[1], sLog.stageFrame[0]) << "the second stage never came";
+    EXPECT_EQ(sLog.stageHealth[1], 12);
+    ASSERT_GT(sLog.stageFrame[2], sLog.stageFrame[1]) << "the third stage never came";
+    EXPECT_EQ(sLog.stageHealth[2], 12);
+
+    // Every strike landed on a teetering frog and took the spin's two points from the stage's
+    // health: 4, 6 and 6 strikes, none lowering it below 0.
+    ASSERT_FALSE(sLog.strikes.empty()) << "no strike landed";
+    int perStage[3] = {0, 0, 0};
+    for (const strike& s : sLog.strikes) {
+        SCOPED_TRACE("strike at frame " + std::to_string(s.frame));
+        EXPECT_EQ(s.fromState, FFBOSS_TEETER) << "struck while not teetering";
+        EXPECT_EQ(s.after, std::max(s.before - 2, 0));
+        if (s.stage >= 0 && s.stage <= 2)
+            perStage[s.stage]++;
+    }
+    EXPECT_EQ(perStage[0], 4);
+    EXPECT_EQ(perStage[1], 6);
+    EXPECT_EQ(perStage[2], 6);
+    EXPECT_GE(sLog.teeters, int(sLog.strikes.size()));
+    EXPECT_EQ(sLog.leastHealth, 0);
+
+    // The last strike: dying (726 counted once), then dead (36 counted once) after it.
+    ASSERT_GT(sLog.dyingFrame, sLog.stageFrame[2]) << "it never started dying";
+    EXPECT_EQ(sLog.dyingEntries, 1);
+    EXPECT_EQ(sLog.stageCCount, 1) << "Boss Stage C Ended was not sent once";
+    EXPECT_EQ(sLog.stageCFrame, sLog.dyingFrame);
+    ASSERT_GE(sLog.deadFrame, sLog.dyingFrame) << "it never died";
+    EXPECT_EQ(sLog.deadEntries, 1);
+    EXPECT_EQ(sLog.deathCount, 1) << "Death was not sent once";
+    EXPECT_EQ(sLog.deathFrame, sLog.deadFrame);
+
+    // Its Death link gave him the 100 shiny points; he lived through the fight.
+    EXPECT_EQ(sLog.pointsFrame, sLog.deadFrame) << "no reward with the death";
+    EXPECT_EQ(sLog.pointsEnd, sLog.pointsStart + 100);
+    EXPECT_GT(sLog.playerHealthLeast, 0);
+    // The same link played the death's cutscene from that frame, for its two and a half
+    // seconds.
+    EXPECT_GE(sLog.cutsceneFrame, sLog.deadFrame) << "the death's cutscene never played";
+    EXPECT_LE(sLog.cutsceneFrame, sLog.deadFrame + 2);
+    EXPECT_GE(sLog.cutsceneFrames, 140);
+
+    row.expectGoldens(dir);
+}
