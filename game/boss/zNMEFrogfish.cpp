@@ -218,6 +218,10 @@ void zNMEFrogfish::Reset() {
     for (int32_t i = 0; i < 3; i++)
         meter.filled[i] = config->stageHealth[i];
     resumeAfterTaunt = 0;
+    // A reset in the middle of the tongue's camera sequence hands the player's control back;
+    // nothing else would, and he would stand frozen in the fight that starts again.
+    if (camState != FFCAM_FOLLOW)
+        SetCamState(FFCAM_FOLLOW);
     camState = FFCAM_FOLLOW;
     camTimer = -1.0f;
     firstTongue = 1;
@@ -235,6 +239,8 @@ void zNMEFrogfish::Reset() {
 }
 
 void zNMEFrogfish::Destroy() {
+    if (camState != FFCAM_FOLLOW)
+        SetCamState(FFCAM_FOLLOW);
     SelfDestroy();
     CamDestroy();
 }

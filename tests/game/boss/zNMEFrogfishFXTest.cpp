@@ -288,6 +288,27 @@ TEST_F(FrogfishFXTest, CameraStatesTheirTimersGlidesAndThePlayersControl) {
     EXPECT_EQ(cam->target_a, &f.camFocus);
 }
 
+TEST_F(FrogfishFXTest, AResetOrDestroyInTheTongueSequenceGivesThePlayerControlBack) {
+    step();
+    for (int destroy = 0; destroy < 2; destroy++) {
+        SCOPED_TRACE(destroy);
+        f.SetCamState(FFCAM_SHOW_APPROACH);
+        f.SetCamState(FFCAM_PAN_TO_PERCH);
+        ASSERT_NE(globals.player.controlOwner & 8u, 0u);
+        globals.player.controlOwner |= 2u; // someone else's hold stays
+        if (destroy != 0)
+            f.Destroy();
+        else
+            f.Reset();
+        EXPECT_EQ(globals.player.controlOwner & 8u, 0u);
+        EXPECT_NE(globals.player.controlOwner & 2u, 0u);
+        EXPECT_EQ(f.camState, FFCAM_FOLLOW);
+        globals.player.controlOwner = 0;
+        if (destroy == 0)
+            step();
+    }
+}
+
 TEST_F(FrogfishFXTest, SoundsPlayOnTheFrogAndGroupsTwoAndElevenNeverInAFight) {
     for (int32_t i = 0; i < FFSND_COUNT; i++) {
         SCOPED_TRACE(gStrFrogFishSound[i]);
