@@ -1,5 +1,6 @@
 // The game's initialisation and set-up on the demo data, as the main loop and a portal run
 // them.
+#include "core/camera/xCamera.h"
 #include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/math/xRand.h"
@@ -165,6 +166,7 @@ TEST(zGameDemoLoad, TheLoadingScreenIsShownWhileADemoSceneLoads) {
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
     // The player the run made lay in the console's memory, gone with the power.
     zPlayerForget();
+    xCameraSetTargetMatrix(&globals.camera, nullptr); // his matrix went too
     FB_XRES = 640;
     FB_YRES = 480;
 }
@@ -205,6 +207,7 @@ TEST(zGameDemoLoad, WithoutItsThreadThePlainLoadingScreenStandsIn) {
     EXPECT_TRUE(ended) << "the run stopped before the load was done";
     // The player the run made lay in the console's memory, gone with the power.
     zPlayerForget();
+    xCameraSetTargetMatrix(&globals.camera, nullptr); // his matrix went too
     FB_XRES = 640;
     FB_YRES = 480;
 }
@@ -268,6 +271,7 @@ TEST(zGameDemoSoak, FreeMemoryStaysLevelOverSceneSwitches) {
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
     // The player the run made lay in the console's memory, gone with the power.
     zPlayerForget();
+    xCameraSetTargetMatrix(&globals.camera, nullptr); // his matrix went too
     FB_XRES = 640;
     FB_YRES = 480;
 }
