@@ -98,6 +98,8 @@ class zEntCruiseBubbleRun : public ::testing::Test {
 
         globals.camera.mat = identityAt({0, 2, -4});
         globals.camera.fov = 75.0f;
+        // Nothing followed, whatever an earlier run left the camera following.
+        xCameraSetTargetMatrix(&globals.camera, nullptr);
 
         current_tweak = &normal_tweak;
         CruiseBubble::load_groups(nullptr, 0);
