@@ -783,5 +783,7 @@ void HAZ_RegisterTypes() {
     for (const Row* r = rows; r->type != HAZ_TYPE_COUNT; r++) {
         r->handler->type = r->type;
         GlobalData::haztypeHandlers[r->type] = r->handler;
+        // A stand-in configure left by an earlier user would otherwise outlive the table.
+        HAZ_RegisterConfigure(r->type, nullptr);
     }
 }

@@ -241,7 +241,8 @@ zNMEHazard* HAZ_Acquire();
 void HAZ_Iterate(bool (*cb)(zNMEHazard&, void*), void* data, uint32_t flags);
 // The handler of a type, or null for a type outside 0..71.
 zNMEHazardType* HAZ_TypeHandler(int32_t type);
-// Builds the 72 handlers (once) and fills the type table.
+// Builds the 72 handlers (once) and fills the type table with them, dropping every stand-in
+// configure registered before.
 void HAZ_RegisterTypes();
 // A configure that stands in for a type's own (tests and tools); null puts the type's
 // handler back.

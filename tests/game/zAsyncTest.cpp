@@ -7,6 +7,7 @@
 #include "game/scene/zScene.h"
 #include "game/zAssetTypes.h"
 #include "game/zGlobals.h"
+#include "game/player/zPlayer.h"
 #include "host/dvd/hostDvd.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
@@ -206,6 +207,8 @@ TEST(zAsync, TheDemoSceneLoadsWithTheLoadingScreenRunning) {
         hostPowerOff();
     });
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
+    // The player the run made lay in the console's memory, gone with the power.
+    zPlayerForget();
     FB_XRES = 640;
     FB_YRES = 480;
 }

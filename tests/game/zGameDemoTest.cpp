@@ -1,5 +1,7 @@
 // The game's initialisation and set-up on the demo data, as the main loop and a portal run
 // them.
+#include "core/camera/xCamera.h"
+#include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
@@ -127,6 +129,19 @@ void bootDemo(bool slowDisc = true) {
     hostAddFrameEndObserver(watchLoad);
 }
 
+// One title frame at its attract turn ends the first boot; the menu loop is then left at the
+// end of that frame, as a load into a game leaves it (the title itself waits for a player).
+void leaveFirstBoot() {
+    gGameMode = eGameMode_Title;
+    gGameState = 1; // the title's attract turn
+    xTraceSet([](const char* step) {
+        if (std::strcmp(step, "file service") == 0)
+            gGameMode = eGameMode_Game;
+    });
+    zMenuLoop();
+    xTraceSet(nullptr);
+}
+
 } // namespace
 
 // With "AsyncLoadingScreen" on (its default) the loading thread draws the loading screen
@@ -151,6 +166,7 @@ TEST(zGameDemoLoad, TheLoadingScreenIsShownWhileADemoSceneLoads) {
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
     // The player the run made lay in the console's memory, gone with the power.
     zPlayerForget();
+    xCameraSetTargetMatrix(&globals.camera, nullptr); // his matrix went too
     FB_XRES = 640;
     FB_YRES = 480;
 }
@@ -159,11 +175,13 @@ TEST(zGameDemoLoad, TheLoadingScreenIsShownWhileADemoSceneLoads) {
 // message suspended) the plain loading screen stands in: its three updates show a frame
 // each and send up their bubbles.
 TEST(zGameDemoLoad, WithoutItsThreadThePlainLoadingScreenStandsIn) {
+    static bool ended;
+    ended = false;
     hostRunResult r =
         qv27test::runConsole({"-frames=2000", "-data=" QV27_DEMO_DIR}, [](int, char**) {
-            bootDemo();
+            bootDemo(false); // the load's only frames are the plain screen's
             zMenuStartup();
-            zMenuLoop(); // past the first boot, when the plain screen draws nothing
+            leaveFirstBoot(); // the plain screen draws nothing on the first boot
             iAsyncStart([](void*) -> void* {
                 while (!iAsyncIsDone())
                     iVSync();
@@ -182,11 +200,14 @@ TEST(zGameDemoLoad, WithoutItsThreadThePlainLoadingScreenStandsIn) {
             EXPECT_EQ(globals.loadingScreenRunning, 0);
             zGameExit();
             zAssetShutdown();
+            ended = true;
             hostPowerOff();
         });
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
+    EXPECT_TRUE(ended) << "the run stopped before the load was done";
     // The player the run made lay in the console's memory, gone with the power.
     zPlayerForget();
+    xCameraSetTargetMatrix(&globals.camera, nullptr); // his matrix went too
     FB_XRES = 640;
     FB_YRES = 480;
 }
@@ -250,6 +271,7 @@ TEST(zGameDemoSoak, FreeMemoryStaysLevelOverSceneSwitches) {
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
     // The player the run made lay in the console's memory, gone with the power.
     zPlayerForget();
+    xCameraSetTargetMatrix(&globals.camera, nullptr); // his matrix went too
     FB_XRES = 640;
     FB_YRES = 480;
 }

@@ -108,12 +108,14 @@ TEST_F(zStateHashTest, EachPartOfTheStateCounts) {
         {"random generator", [](zStateHashTest&) { xrand_GenRandInt32(); }},
         {"scene left", [](zStateHashTest& t) { t.sc->ready = 0; }},
     };
+    // Each case on a fresh set-up: the one before is torn down first, so that the scene the
+    // globals held before the test is the one they hold after it.
     for (const auto& c : cases) {
+        TearDown();
         SetUp();
         const uint64_t before = stateHash();
         c.change(*this);
         EXPECT_NE(stateHash(), before) << c.what;
-        TearDown();
     }
 }
 

@@ -414,6 +414,19 @@ TEST_F(zNMEHazSpitTest, AFrogfishBlobFliesGravityFiveAndMeetingNothingSpraysPhle
     EXPECT_FLOAT_EQ(len(gFrags[0].vel), 0.0f);
 }
 
+// A fight's test stands in for the blob's configure; the next user of the hazards, in the same
+// process, registers the types and throws the real blob again.
+TEST_F(zNMEHazSpitTest, AStandInLeftForTheFrogfishBlobIsGoneWhenTheTypesAreRegisteredAgain) {
+    HAZ_RegisterConfigure(kFrog, [](zNMEHazard&) { return int32_t(1); });
+    TearDown();
+    SetUp();
+    zNMEHazard* h = lob(kFrog, {0, 10, 0}, {6, 10, 0}, 1.0f);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->flags & 0x0D61B380u, 0x0D61B380u);
+    EXPECT_NE(h->typdata.parabola, nullptr);
+    EXPECT_NEAR(h->typdata.radius, 0.35f, 1e-6f);
+}
+
 TEST_F(zNMEHazSpitTest, OnlyAFrogfishBlobLandingCleanlyOnTheLevelLeavesPuddleTwo) {
     qv27test::testLevel lv;
     floorAt(lv, 0.0f);

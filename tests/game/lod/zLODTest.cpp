@@ -104,7 +104,8 @@ class zLODTest : public ::testing::Test {
     }
     void TearDown() override {
         globals.sceneCur = nullptr;
-        zLOD_Setup(4.0f); // forget this test's rows
+        // Forget this test's rows before their pack goes (a set-up would find them again).
+        zLOD_Exit();
         EXPECT_EQ(packtest::unloadScene(xFourCC('L', 'O', 'D', 'T')), 0);
         releaseDisc();
         xMemPopBase(-1);

@@ -98,6 +98,8 @@ class zEntCruiseBubbleRun : public ::testing::Test {
 
         globals.camera.mat = identityAt({0, 2, -4});
         globals.camera.fov = 75.0f;
+        // Nothing followed, whatever an earlier run left the camera following.
+        xCameraSetTargetMatrix(&globals.camera, nullptr);
 
         current_tweak = &normal_tweak;
         CruiseBubble::load_groups(nullptr, 0);
@@ -110,6 +112,10 @@ class zEntCruiseBubbleRun : public ::testing::Test {
         for (xAnimState*& st : s.player_states)
             st = nullptr;
         s.player_states[1] = &fireState;
+        // The missile's states are its model's: this one has none (a scene loaded earlier in
+        // the process may have left its own, freed with it).
+        s.missle_states[0] = s.missle_states[1] = nullptr;
+        s.missle_fly_transition = nullptr;
         s.aim_transition = s.fire_transition = s.fire2_transition = nullptr;
         s.idle_transition = nullptr;
         for (auto*& t : s.threads)

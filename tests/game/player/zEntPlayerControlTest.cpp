@@ -5,6 +5,7 @@
 #include "core/model/xModel.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/camera/zCamera.h"
+#include "game/entity/zThrown.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
@@ -157,6 +158,8 @@ TEST_F(zEntPlayerControlTest, TakingControlDropsTheCarriedObjectByItsKind) {
         EXPECT_FLOAT_EQ(sQelCarryCommentTimer.remaining, 0.0f);
         zEntPlayerControlOn(ZCONTROL_OWNER_CUTSCENE);
     }
+    // A dropped enemy is put down through the thrown list: let it go before its record does.
+    zThrown_Reset();
 }
 
 TEST_F(zEntPlayerControlTest, HealthRefills) {

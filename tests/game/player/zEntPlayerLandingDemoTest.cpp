@@ -12,6 +12,7 @@
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/player/zEntPlayerDamage.h"
 #include "game/player/zEntPlayerFloor.h"
 #include "game/player/zEntPlayerLocomotion.h"
 #include "oobCountdownFixture.h"
@@ -101,6 +102,7 @@ TEST(zEntPlayerLandingDemo, ALandingWhileMovingGoesOnWalkingOrRunningNotStanding
     p.slideTrackFlags = 0;
     p.highLanding = 0;
     p.trackLanding = 0;
+    player_hit = 0; // no hit pending from an earlier test's damage
     surfSlickRatio = 0.0f;
     setOOBCountdown(-1.0f);
     idle_tmr = 0.0f;

@@ -7,6 +7,7 @@
 #include "core/model/xModel.h"
 #include "game/fx/zFX.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerFloor.h"
 #include "game/player/zEntPlayerSlide.h"
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/zGlobals.h"
@@ -28,6 +29,9 @@ class zEntPlayerRescueTest : public ::testing::Test {
         xMemInit();
         xMemPushBase();
         zGooInit(2);
+        // No safe floor within a knock's reach, wherever an earlier player stood last.
+        savedSafe = floor_safe_vec;
+        floor_safe_vec = {0.0f, 100.0f, 0.0f};
         zPlayerGlobals& p = globals.player;
         p.ent = &player;
         p.currentCharData = &data;
@@ -55,6 +59,7 @@ class zEntPlayerRescueTest : public ::testing::Test {
     }
     void TearDown() override {
         globals.player = saved;
+        floor_safe_vec = savedSafe;
         zGooExit();
         xMemPopBase(-1);
         in_goo = 0;
@@ -71,6 +76,7 @@ class zEntPlayerRescueTest : public ::testing::Test {
     }
 
     zPlayerGlobals saved;
+    xVec3 savedSafe = {};
     zPlayerCharData data = {};
     xEnt player = {};
     xEntFrame frame = {};
@@ -98,7 +104,7 @@ TEST_F(zEntPlayerRescueTest, TheGooFloorDecidesBetweenStandingInGooAndBeingKnock
     const Case cases[] = {
         {"ordinary floor", false, false, false, false, 3, 0, 0},
         {"goo, health 1", true, false, false, false, 1, 1, 0},
-        // The knock to safety fails (nothing knocks the player back yet): in goo.
+        // The knock to safety fails (no safe floor within reach): in goo.
         {"goo, health 3", true, false, false, false, 3, 1, 0},
         {"bounce-back, already knocked", false, true, true, false, 3, 1, 1},
         {"bounce-back, sliding", false, true, false, true, 3, 1, 1},

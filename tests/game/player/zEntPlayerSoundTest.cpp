@@ -106,6 +106,7 @@ class zEntPlayerSoundTest : public sndMgrTest {
         zEntPlayer_SNDInit();
     }
     void TearDown() override {
+        zEntPlayer_SNDSceneExit(); // the rumbles found were this test's objects
         zSceneObjHashtableExit();
         iPadSetPadTable(nullptr, 0);
         zStreamedSound::sDelayedSound = nullptr;

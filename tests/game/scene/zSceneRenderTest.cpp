@@ -18,6 +18,7 @@
 #include "game/zAssetTypes.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "game/player/zPlayer.h"
 #include "host/gfx/hostRpPTank.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwEngine.h"
@@ -616,6 +617,8 @@ TEST(sceneRenderDemo, TheDemoSceneIsDrawnThroughThePassesIntoAClearedPicture) {
             hostPowerOff();
         });
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
+    // The player the run made lay in the console's memory, gone with the power.
+    zPlayerForget();
     FB_XRES = 640;
     FB_YRES = 480;
 }
