@@ -236,6 +236,15 @@ TEST(zMainDemoFlingPop, BlobsPuddlesRockFansAndThePopperChangingHoles) {
     EXPECT_LE(sLog.rockHitType, 28);
     EXPECT_EQ(sLog.rockHitLoss, 1);
     EXPECT_LT(sLog.healthLeast, sLog.healthStart);
+    // Unhurtable for ten seconds after it (FLINGPOP.INI), he is hurt next by the flinger's
+    // blob (types 16 to 18), which leaves him slipping: one unit lost, two in all.
+    ASSERT_GE(sLog.blobHitFrame, sLog.rockHitFrame + 600) << "no blob hurt him";
+    EXPECT_LT(sLog.blobHitFrame, row.frameOf("flingpop_blob") + 30);
+    EXPECT_GE(sLog.blobHitType, 16);
+    EXPECT_LE(sLog.blobHitType, 18);
+    EXPECT_EQ(sLog.blobHitLoss, 1);
+    EXPECT_GT(sLog.blobHitSlip, 0.0f);
+    EXPECT_EQ(sLog.healthStart - sLog.healthLeast, 2);
     ASSERT_GE(sLog.evadeFrame, 0) << "the popper never ducked";
     ASSERT_GT(sLog.popUpFrame, sLog.evadeFrame) << "the popper never popped up again";
     EXPECT_LT(sLog.popUpFrame, row.frameOf("flingpop_lids"));
@@ -272,8 +281,8 @@ TEST(zMainDemoFlingPop, HisBashesBeatTheFlingerAndHisSpinsThePopperItsRewardsCou
                      sLog.popperToPlayerAtDeath, sLog.pointsStart, sLog.pointsEnd,
                      sLog.firstPointsFrame);
     ASSERT_GT(sLog.frames, 1500) << "FP01 never played";
-    // A rock of the first fan knocks him back; unhurtable after it (FLINGPOP.INI), he takes no
-    // other hit, neither the blobs nor the later fans, on his way through the yard.
+    // A rock of the first fan knocks him back; unhurtable after it for the rest of the fight
+    // (FLINGBEAT.INI), he takes no other hit, neither the blobs nor the later fans.
     ASSERT_GE(sLog.rockHitFrame, sLog.volleyFrame) << "no rock hurt him";
     EXPECT_LT(sLog.rockHitFrame, sLog.volleyFrame + 120);
     // A popper rock (types 26 to 28) beside him as he was hurt, one unit lost.
