@@ -45,6 +45,13 @@ struct flingPopLog {
     int healthStart = -1, healthLeast = -1;
     int blobHitFrame = -1; // the player hurt by the flinger (its blob)
     int rockHitFrame = -1; // the player hurt by the popper (its rocks)
+    // The hazard nearest him the frame before each hit (its type, or -1 with none within 3
+    // units), his health lost by it and his slipping time as it landed.
+    int blobHitType = -1, rockHitType = -1;
+    int blobHitLoss = 0, rockHitLoss = 0;
+    float blobHitSlip = 0.0f;
+    int nearType = -1; // the last frame's nearest blob or rock
+    int healthBefore = -1;
     int fleeHitPoints = -1; // the flinger's hit points as it first flees
     int flingerDeadFrame = -1, flingerAfterlifeFrame = -1;
     int popperHitFrame = -1, popperHitPoints = -1; // its first wound and the points it left
@@ -88,13 +95,21 @@ void watch(uint32_t frame) {
     }
     if (health < sLog.healthLeast && sLog.slipFrame < 0)
         sLog.slipFrame = int(frame);
-    if (health < sLog.healthLeast) {
+    if (sLog.healthBefore >= 0 && health < sLog.healthBefore) {
         const xBase* from = globals.player.lastDamageSource;
-        if (from == &f->ent.base && sLog.blobHitFrame < 0)
+        if (from == &f->ent.base && sLog.blobHitFrame < 0) {
             sLog.blobHitFrame = int(frame);
-        if (from == &p->ent.base && sLog.rockHitFrame < 0)
+            sLog.blobHitType = sLog.nearType;
+            sLog.blobHitLoss = sLog.healthBefore - health;
+            sLog.blobHitSlip = globals.player.slipTime;
+        }
+        if (from == &p->ent.base && sLog.rockHitFrame < 0) {
             sLog.rockHitFrame = int(frame);
+            sLog.rockHitType = sLog.nearType;
+            sLog.rockHitLoss = sLog.healthBefore - health;
+        }
     }
+    sLog.healthBefore = health;
     if (sLog.frames == 1)
         sLog.pointsStart = globals.player.shinyPoints;
     if (globals.player.shinyPoints != sLog.pointsStart && sLog.firstPointsFrame < 0)
@@ -107,9 +122,18 @@ void watch(uint32_t frame) {
         sLog.throws = f->cnt_throws;
     }
     int blobs = 0, rocks = 0;
+    float nearest = 3.0f;
+    sLog.nearType = -1;
     for (const zNMEHazard& h : GlobalData::hazards) {
         if ((h.flags & HAZ_FLAG_INUSE) == 0)
             continue;
+        if ((h.type >= 16 && h.type <= 18) || (h.type >= 26 && h.type <= 28)) {
+            const float d = (h.pos - player->model->Mat->pos).length();
+            if (d < nearest) {
+                nearest = d;
+                sLog.nearType = h.type;
+            }
+        }
         blobs += h.type >= 16 && h.type <= 18;
         rocks += h.type >= 26 && h.type <= 28;
         if (h.type >= 20 && h.type <= 22 && sLog.puddleFrame < 0)
@@ -155,10 +179,11 @@ void watch(uint32_t frame) {
         const xVec3& op = p->ent.model->Mat->pos;
         std::fprintf(stderr,
                      "frame %u player %.2f %.2f %.2f hp %d | flinger %.2f %.2f goal %x hp %d "
-                     "throws %d | popper %.2f %.2f goal %x hp %d volleys %d | blobs %d rocks %d\n",
+                     "throws %d | popper %.2f %.2f goal %x hp %d volleys %d | blobs %d rocks %d "
+                     "| slip %.2f near %d\n",
                      frame, pp.x, pp.y, pp.z, health, fp.x, fp.z, fg & 0xFF, f->hitPoints,
                      f->cnt_throws, op.x, op.z, pg & 0xFF, p->hitPoints, p->cnt_volleys, blobs,
-                     rocks);
+                     rocks, globals.player.slipTime, sLog.nearType);
         for (const zNMEHazard& h : GlobalData::hazards)
             if ((h.flags & HAZ_FLAG_INUSE) != 0 && h.type >= 16 && h.type <= 28)
                 std::fprintf(stderr, "   hazard %d at %.2f %.2f %.2f\n", int(h.type), h.pos.x,
@@ -206,7 +231,20 @@ TEST(zMainDemoFlingPop, BlobsPuddlesRockFansAndThePopperChangingHoles) {
     // which falls short of him (he was knocked out of its way) and leaves the first puddle.
     ASSERT_GE(sLog.rockHitFrame, sLog.volleyFrame) << "no rock hurt him";
     EXPECT_LT(sLog.rockHitFrame, sLog.volleyFrame + 120);
+    // A popper rock (types 26 to 28) beside him as he was hurt, one unit lost.
+    EXPECT_GE(sLog.rockHitType, 26);
+    EXPECT_LE(sLog.rockHitType, 28);
+    EXPECT_EQ(sLog.rockHitLoss, 1);
     EXPECT_LT(sLog.healthLeast, sLog.healthStart);
+    // Unhurtable for ten seconds after it (FLINGPOP.INI), he is hurt next by the flinger's
+    // blob (types 16 to 18), which leaves him slipping: one unit lost, two in all.
+    ASSERT_GE(sLog.blobHitFrame, sLog.rockHitFrame + 600) << "no blob hurt him";
+    EXPECT_LT(sLog.blobHitFrame, row.frameOf("flingpop_blob") + 30);
+    EXPECT_GE(sLog.blobHitType, 16);
+    EXPECT_LE(sLog.blobHitType, 18);
+    EXPECT_EQ(sLog.blobHitLoss, 1);
+    EXPECT_GT(sLog.blobHitSlip, 0.0f);
+    EXPECT_EQ(sLog.healthStart - sLog.healthLeast, 2);
     ASSERT_GE(sLog.evadeFrame, 0) << "the popper never ducked";
     ASSERT_GT(sLog.popUpFrame, sLog.evadeFrame) << "the popper never popped up again";
     EXPECT_LT(sLog.popUpFrame, row.frameOf("flingpop_lids"));
@@ -243,10 +281,14 @@ TEST(zMainDemoFlingPop, HisBashesBeatTheFlingerAndHisSpinsThePopperItsRewardsCou
                      sLog.popperToPlayerAtDeath, sLog.pointsStart, sLog.pointsEnd,
                      sLog.firstPointsFrame);
     ASSERT_GT(sLog.frames, 1500) << "FP01 never played";
-    // A rock of the first fan knocks him back; unhurtable after it (FLINGPOP.INI), he takes no
-    // other hit, neither the blobs nor the later fans, on his way through the yard.
+    // A rock of the first fan knocks him back; unhurtable after it for the rest of the fight
+    // (FLINGBEAT.INI), he takes no other hit, neither the blobs nor the later fans.
     ASSERT_GE(sLog.rockHitFrame, sLog.volleyFrame) << "no rock hurt him";
     EXPECT_LT(sLog.rockHitFrame, sLog.volleyFrame + 120);
+    // A popper rock (types 26 to 28) beside him as he was hurt, one unit lost.
+    EXPECT_GE(sLog.rockHitType, 26);
+    EXPECT_LE(sLog.rockHitType, 28);
+    EXPECT_EQ(sLog.rockHitLoss, 1);
     EXPECT_EQ(sLog.blobHitFrame, -1);
     EXPECT_EQ(sLog.healthStart - sLog.healthLeast, 1);
 
