@@ -3,6 +3,11 @@
 // documented in tools/lib/csnWriter.h).
 //
 //     csnwrite INPUT CTOC_OUTPUT CSN_OUTPUT [--gen DIR] [OPTION N]...
+//     csnwrite --toc CTOC_OUTPUT [--gen DIR] INPUT...
+//
+// The second form writes one CTOC asset holding the entries of every INPUT in the order
+// given: the table of contents of a pack with several cutscenes (a scene keeps only its
+// first CTOC).
 //
 // Damaged variants for tests, written into both outputs where the field stands in both:
 //     --recordcount N --chunkcount N --maxrecord N --buffera N --bufferb N --entrysize N
@@ -29,9 +34,52 @@ bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {
     return static_cast<bool>(f);
 }
 
+bool readDescription(const char* path, const std::string& gen, csnDesc* desc) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "csnwrite: cannot read %s\n", path);
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string base = path;
+    const size_t slash = base.rfind('/');
+    base = slash == std::string::npos ? std::string() : base.substr(0, slash);
+    std::string error;
+    if (!csnParseDescription(text, base, gen, desc, &error)) {
+        std::fprintf(stderr, "csnwrite: %s: %s\n", path, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// csnwrite --toc CTOC_OUTPUT [--gen DIR] INPUT...
+int writeToc(int argc, char** argv) {
+    std::string gen;
+    int first = 3;
+    if (argc > 4 && std::strcmp(argv[3], "--gen") == 0) {
+        gen = argv[4];
+        first = 5;
+    }
+    if (first >= argc) {
+        std::fprintf(stderr, "usage: csnwrite --toc CTOC_OUTPUT [--gen DIR] INPUT...\n");
+        return 2;
+    }
+    std::vector<csnDesc> descs(size_t(argc - first));
+    for (int i = first; i < argc; i++)
+        if (!readDescription(argv[i], gen, &descs[size_t(i - first)]))
+            return 1;
+    if (!writeFile(argv[2], csnWriteCtoc(descs))) {
+        std::fprintf(stderr, "csnwrite: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--toc") == 0)
+        return writeToc(argc, argv);
     if (argc < 4 || (argc - 4) % 2 != 0) {
         std::fprintf(stderr, "usage: csnwrite INPUT CTOC_OUTPUT CSN_OUTPUT [--gen DIR] "
                              "[OPTION N]...\n");

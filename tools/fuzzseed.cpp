@@ -4,7 +4,8 @@
 //
 // BUILD_DIR is a build whose demo data is written (BUILD_DIR/demo, BUILD_DIR/demo_gen).
 // OUTPUT_DIR/NAME receives the seeds of target NAME: the demo packs for "pack" and
-// "scene", the INI file for "ini", the pad script for "pad", the assets of every pack
+// "scene" (and for "scene" DM01 once more, its opening trigger preloading "cin_test"), the
+// INI file for "ini", the pad script for "pad", the assets of every pack
 // description as records for "assets" (one input per asset type, and one per pack), and
 // for "save" a save image written by the serialiser from a player's progress; for "sndbank"
 // sample banks of every layout the bank writer knows and the faults it forges; for "sndinfo"
@@ -106,6 +107,24 @@ int main(int argc, char** argv) {
         if (ext == ".VJP") {
             ok &= put(out / "pack", "seed-" + name, bytes);
             ok &= put(out / "scene", "seed-" + name, bytes);
+            // DM01 once more with its scene-prepare trigger preloading "cin_test" in place of
+            // the opening cutscene, so that the scene's frames play that cutscene's effect
+            // table: the link's event pair (87 ScenePrepare -> 190 Preload) and its target.
+            if (name == "DM01.VJP") {
+                std::vector<uint8_t> cin = bytes;
+                const uint32_t from = xStrHash("CUTSCENE INTRO");
+                const uint32_t to = xStrHash("CUTSCENE CIN TEST");
+                bool found = false;
+                for (size_t at = 0; at + 8 <= cin.size() && !found; at++) {
+                    if (rd32(cin, at) != ((87u << 16) | 190u) || rd32(cin, at + 4) != from)
+                        continue;
+                    for (int k = 0; k < 4; k++)
+                        cin[at + 4 + size_t(k)] = static_cast<uint8_t>(to >> (24 - 8 * k));
+                    found = true;
+                }
+                if (found)
+                    ok &= put(out / "scene", "seed-DM01-cin_test.VJP", cin);
+            }
         } else if (ext == ".INI") {
             ok &= put(out / "ini", "seed-" + name, bytes);
         } else if (ext == ".PAD") {
