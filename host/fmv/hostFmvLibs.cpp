@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <set>
 #include <string>
 #include <sys/mman.h>
@@ -41,9 +42,17 @@ bool sFailed = false; // they would not load: not tried again (each try could lo
 int sHolds = 0;
 bool sReported = false;
 bool sPretendMissing = false;
+// The libraries' read-only mappings that hold no page of the process's own, found once
+// they are all loaded: their pages can be dropped at any time and come back unchanged from
+// the page cache. The libraries stay loaded, so these stay theirs.
+struct pageRange {
+    unsigned long start, end;
+};
+std::vector<pageRange> sClean;
 
 void unload() {
     ffmpeg = hostFmvLibsApi{};
+    sClean.clear();
     for (int i = LIB_COUNT - 1; i >= 0; i--)
         if (sHandles[i]) {
             dlclose(sHandles[i]);
@@ -81,7 +90,7 @@ std::set<std::string> mappedFiles() {
 // no page of their own (nothing the loader wrote: those are private copies) are dropped
 // from the process; the pages decoding does use come back from the page cache as it
 // touches them, unchanged.
-void dropLoaderPages(const std::set<std::string>& before) {
+void dropLoaderPages(const std::set<std::string>& before, std::vector<pageRange>* clean) {
     FILE* f = std::fopen("/proc/self/smaps", "r");
     if (!f)
         return;
@@ -116,14 +125,28 @@ void dropLoaderPages(const std::set<std::string>& before) {
     }
     finish();
     std::fclose(f);
-    for (const mapping& m : drop)
+    for (const mapping& m : drop) {
         madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED);
+        if (clean)
+            clean->push_back({m.start, m.end});
+    }
+}
+
+// Drops the pages of the libraries' clean mappings (decoding read them in again).
+void dropCleanPages() {
+    for (const pageRange& r : sClean)
+        madvise(reinterpret_cast<void*>(r.start), r.end - r.start, MADV_DONTNEED);
 }
 
 bool load() {
     const std::set<std::string> before = mappedFiles();
     for (int i = 0; i < LIB_COUNT; i++) {
         sHandles[i] = dlopen(kLibs[i].file, RTLD_NOW | RTLD_LOCAL);
+        // The decoder's loader pages go before the demuxer is loaded, so the two are not
+        // resident at once (the decoder pulls in some hundred libraries, the demuxer a few
+        // dozen network libraries more).
+        if (sHandles[i] && i == avcodec)
+            dropLoaderPages(before, nullptr);
         if (!sHandles[i]) {
             const char* err = dlerror();
             report(std::string(err ? err : kLibs[i].file) + "; Debian's package " +
@@ -145,7 +168,7 @@ bool load() {
         unload();
         return false;
     }
-    dropLoaderPages(before);
+    dropLoaderPages(before, &sClean);
     return true;
 }
 
@@ -169,8 +192,16 @@ bool hostFmvLibsAcquire() {
 }
 
 void hostFmvLibsRelease() {
-    if (sHolds > 0)
-        sHolds--;
+    if (sHolds <= 0)
+        return;
+    if (--sHolds > 0 || !sLoaded)
+        return;
+    // The last movie is done: the pages its decoding touched in the libraries go back as the
+    // loader's did (they come back from the page cache for the next movie), and what the
+    // decoders freed is given back to the system, so the scene loaded after a logo movie
+    // does not hold the movie's memory beside its own.
+    dropCleanPages();
+    malloc_trim(0);
 }
 
 bool hostFmvLibsLoaded() {

@@ -6,8 +6,10 @@
 //
 // Once loaded they stay loaded until the process ends: their own start-up code allocates
 // memory that their unloading never gives back (some twelve kilobytes each time), so a
-// program that let them go after every movie would lose that much per movie. Only the pages
-// decoding touched stay resident between movies.
+// program that let them go after every movie would lose that much per movie. The pages the
+// loader read are dropped as each library is loaded, and those decoding read once the last
+// movie lets the libraries go (hostFmvLibsRelease), with what the decoders freed: between
+// movies only the pages the loader wrote stay resident.
 //
 // The build needs FFmpeg's headers (QV27_HAVE_FFMPEG): the functions are declared by them,
 // and the library names carry the major versions the headers were written for.
@@ -79,7 +81,8 @@ extern hostFmvLibsApi ffmpeg;
 // Takes a hold on the libraries, loading them first when they are not loaded yet; false (and
 // one line on stderr naming what is missing, the first time) when they will not load.
 bool hostFmvLibsAcquire();
-// Lets go of a hold; the libraries stay loaded for the next movie.
+// Lets go of a hold; the libraries stay loaded for the next movie (the last hold let go
+// gives back the pages decoding read, which the next movie reads again from the page cache).
 void hostFmvLibsRelease();
 // Whether the libraries are loaded now, and how many holds are taken on them.
 bool hostFmvLibsLoaded();

@@ -1,6 +1,7 @@
 #include "host/dvd/hostDvd.h"
 #include "host/fmv/hostARQ.h"
 #include "host/fmv/hostFmv.h"
+#include "host/fmv/hostFmvLibs.h"
 #include "host/os/hostOS.h"
 #include "testGolden.h"
 #include "testUtil.h"
@@ -227,4 +228,24 @@ TEST_F(hostFmvTest, TheDemoLogoMovieShowsItsPicture) {
     ASSERT_TRUE(BinkCopyToBuffer(b, px.data(), 160 * 4, 120, 0, 0, BINK_SURFACEYUY2));
     BinkClose(b);
     expectGoldenPicture("demo_logo_movie_frame20", px, 160, 120);
+}
+
+// Once the last movie closes, the pages the decoders read are given back to the system; the
+// next movie reads them in again and plays the same pictures (the golden frame each time).
+TEST_F(hostFmvTest, AMovieAfterTheLastClosedPlaysTheSamePicture) {
+    const std::string path = std::string(QV27_DEMO_DIR) + "/FMV/LogoWemG.BIK";
+    const std::string bytes = readFile(path);
+    ASSERT_FALSE(bytes.empty()) << path;
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        HBINK b = BinkOpenMemory(bytes.data(), bytes.size(), 0, "FMV/LogoWemG.BIK");
+        ASSERT_NE(b, nullptr);
+        BinkGoto(b, 21, 0);
+        ASSERT_TRUE(BinkDoFrame(b));
+        std::vector<uint8_t> px(160 * 120 * 4);
+        ASSERT_TRUE(BinkCopyToBuffer(b, px.data(), 160 * 4, 120, 0, 0, BINK_SURFACEYUY2));
+        BinkClose(b);
+        EXPECT_EQ(hostFmvLibsHolds(), 0); // the last movie closed: the pages went back
+        expectGoldenPicture("demo_logo_movie_frame20", px, 160, 120);
+    }
 }
