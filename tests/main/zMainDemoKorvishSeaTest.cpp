@@ -6,7 +6,9 @@
 // first 5.5 from his hand and the last on that spot, and one hurts the player; the sea module
 // "Swim" is active and its fog and mist are in the air; while the boss camera is in force it
 // never comes inside the rock's sphere of 13.5 round (0, 4, 30) and is held on it while the
-// player stands near the pier's north end. Read frame by frame from the boss; the row's
+// player stands near the pier's north end; the cruise bubbles, steered into him, spend his
+// three stages of 12, and stage C's spent beats him: the Dead goal, stage 5, "Death" paying
+// the player the 100 points of his link. Read frame by frame from the boss; the row's
 // golden pictures (tests/golden/korvish2_*.png) are renewed on purpose with
 // QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
@@ -74,6 +76,7 @@ struct seaLog {
     float camLeast = 1.0e9f;
     int camHeld = 0;
     int playerHealthLeast = 100;
+    int32_t lastGoal = 0;
     int endedCount = -1, beganCount = -1;
     int pointsStart = -1, pointsEnd = -1;
 };
@@ -186,6 +189,7 @@ void watch(uint32_t) {
     if (sLog.pointsStart < 0)
         sLog.pointsStart = static_cast<int>(globals.player.shinyPoints);
     sLog.pointsEnd = static_cast<int>(globals.player.shinyPoints);
+    sLog.lastGoal = goal;
     sLog.endedCount = counterOf("DK02 STAGES ENDED");
     sLog.beganCount = counterOf("DK02 STAGES BEGAN");
     if (std::getenv("QV27_KOR_TRACE") != nullptr) {
@@ -208,7 +212,7 @@ void watch(uint32_t) {
 
 } // namespace
 
-TEST(zMainDemoKorvishSea, KnivesLeapsSeaAndRockOnThePier) {
+TEST(zMainDemoKorvishSea, TheCruiseBubbleBeatsHimOnThePier) {
     const std::string dir = scratchDir("korvish2_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("korvish2", row));
@@ -283,14 +287,20 @@ TEST(zMainDemoKorvishSea, KnivesLeapsSeaAndRockOnThePier) {
     EXPECT_GE(sLog.camLeast, 13.5f - 0.01f);
     EXPECT_GT(sLog.camHeld, 10);
 
-    // No bubble is fired: the fight stays in stage A at its 12 health, its stage events unsent
-    // but for the one "Boss Stage Began" as the Normal goal left. A fan of knives hurt the
-    // player (a unit of his three), and he lived.
-    EXPECT_EQ(sLog.steps, (std::vector<std::pair<int, int>>{{2, 12}}));
-    EXPECT_EQ(sLog.endedCount, 0);
-    EXPECT_EQ(sLog.beganCount, 1);
+    // Each stage of 12 spent by two cruise bubbles of 8 (the second spending the 4 left); A and
+    // B move on at the hit reaction's end to the next stage's 12, C's last hit beats him at
+    // once: stage 5, whose health is the first stage's 12. Each spent stage sent "Boss Stage
+    // Ended", each stage "Boss Stage Began" as the Normal goal left.
+    const std::vector<std::pair<int, int>> steps = {{2, 12}, {2, 4}, {2, 0}, {3, 12}, {3, 4},
+                                                    {3, 0},  {4, 12}, {4, 4}, {5, 12}};
+    EXPECT_EQ(sLog.steps, steps);
+    EXPECT_EQ(sLog.endedCount, 3);
+    EXPECT_EQ(sLog.beganCount, 3);
+    // Beaten: the Dead goal; his "Death" paid the player 100 points.
+    EXPECT_EQ(sLog.lastGoal, NME_GOAL_KORT_DEAD);
+    EXPECT_EQ(sLog.pointsEnd - sLog.pointsStart, 100);
+    // A fan of knives hurt the player (a unit of his three), and he lived.
     EXPECT_EQ(sLog.playerHealthLeast, 2);
-    EXPECT_EQ(sLog.pointsEnd - sLog.pointsStart, 0);
 
     row.expectGoldens(dir);
 }
