@@ -11,6 +11,8 @@
 #include "core/entity/xEnt.h"
 #include "core/logic/xCounter.h"
 #include "game/boss/zNMEKorvish.h"
+#include "game/fx/zCineFX.h"
+#include "game/zCutsceneMgr.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -51,6 +53,11 @@ struct korLog {
     int32_t lastGoal = 0;
     bool visibleAtEnd = true, batVisibleAtEnd = true;
     int pointsStart = -1, pointsEnd = -1;
+    // His death cutscene: the frames it played (its manager active), whether he was dead then,
+    // and its manager's Play and Done counted.
+    int cineFrames = 0;
+    bool cineWhileDead = true;
+    int cinePlayed = -1;
 };
 bool sArmed = false;
 korLog sLog;
@@ -114,10 +121,19 @@ void watch(uint32_t) {
     sLog.pointsEnd = static_cast<int>(globals.player.shinyPoints);
     sLog.endedCount = counterOf("DK01 STAGES ENDED");
     sLog.beganCount = counterOf("DK01 STAGES BEGAN");
+    sLog.cinePlayed = counterOf("DK01 CUTSCENES PLAYED");
+    if (globals.cmgr != nullptr && globals.cmgr->asset != nullptr &&
+        globals.cmgr->asset->cutsceneID == xStrHash("boss_korvish1_death")) {
+        sLog.cineFrames++;
+        sLog.cineWhileDead &= goal == NME_GOAL_KOR_DEAD;
+    }
     if (std::getenv("QV27_KOR_TRACE") != nullptr)
-        std::fprintf(stderr, "kor %d stage %d health %d goal %x y %.2f player %d\n", sLog.frames,
-                     kor->stageIndex, kor->health, static_cast<unsigned>(goal & 0xFF),
-                     kor->ent.model->Mat->pos.y, d != nullptr ? d->Health : -1);
+        std::fprintf(stderr, "kor %d stage %d health %d goal %x at %.2f %.2f %.2f player %d at %.2f %.2f\n",
+                     sLog.frames, kor->stageIndex, kor->health,
+                     static_cast<unsigned>(goal & 0xFF), kor->ent.model->Mat->pos.x,
+                     kor->ent.model->Mat->pos.y, kor->ent.model->Mat->pos.z,
+                     d != nullptr ? d->Health : -1, player->model->Mat->pos.x,
+                     player->model->Mat->pos.z);
 }
 
 } // namespace
@@ -156,6 +172,18 @@ TEST(zMainDemoKorvish, TheCruiseBubbleBeatsHimThroughHisThreeStages) {
     EXPECT_FALSE(sLog.visibleAtEnd);
     EXPECT_FALSE(sLog.batVisibleAtEnd);
     EXPECT_EQ(sLog.pointsEnd - sLog.pointsStart, 100);
+    // His "Death" played "boss_korvish1_death" (four seconds: 240 frames, give or take the
+    // frame it starts and ends on) while he lay dead, its manager's Play and Done counted
+    // once each, and the cutscene effects' table of that name ran through: every row done.
+    EXPECT_NEAR(sLog.cineFrames, 240, 3);
+    EXPECT_TRUE(sLog.cineWhileDead);
+    EXPECT_EQ(sLog.cinePlayed, 2);
+    const NCINEntry* table = zCineFXFindTable(xStrHash("boss_korvish1_death"));
+    ASSERT_NE(table, nullptr);
+    int rows = 0;
+    for (const NCINEntry* e = table; e->tag != 0; e++, rows++)
+        EXPECT_NE(e->flags & NCIN_FLAG_DONE, 0u) << "row " << rows << " \"" << e->name << "\"";
+    EXPECT_GT(rows, 0);
 
     // He leapt between his points at each stage's start and after stage A's first hit (after
     // the later hits he stays, taunting the hurt player), topping out 3.90625 above the floor
