@@ -58,6 +58,9 @@ struct korLog {
     int cineFrames = 0;
     bool cineWhileDead = true;
     int cinePlayed = -1;
+    // The first drop of his health: the frame, the health after it and his goal then.
+    int firstHitFrame = -1, firstHitHealth = -1;
+    int32_t firstHitGoal = 0;
 };
 bool sArmed = false;
 korLog sLog;
@@ -90,6 +93,11 @@ void watch(uint32_t) {
     const std::pair<int, int> now = {kor->stageIndex, kor->health};
     if (sLog.steps.empty() || sLog.steps.back() != now)
         sLog.steps.push_back(now);
+    if (sLog.firstHitFrame < 0 && kor->stageIndex == 2 && kor->health < 16) {
+        sLog.firstHitFrame = sLog.frames;
+        sLog.firstHitHealth = kor->health;
+        sLog.firstHitGoal = kor->psyche != nullptr ? kor->psyche->GIDOfActive() : 0;
+    }
     sLog.batFound |= kor->bat != nullptr;
     if (kor->bat != nullptr && kor->IsAlive() != 0 && !xEntIsVisible(&kor->bat->ent))
         sLog.batVisibleWhileAlive = false;
@@ -196,4 +204,37 @@ TEST(zMainDemoKorvish, TheCruiseBubbleBeatsHimThroughHisThreeStages) {
     EXPECT_GE(sLog.playerHealthLeast, 1) << "his bombs beat the player";
 
     row.expectGoldens(dir);
+}
+
+// The same start, but at the moment KORVISH1.PAD fires its first cruise bubble the player
+// bowls instead: the upgraded bowl's ball rolls into Korvish as he stands in his battle and,
+// touching him, hurts him as the bowl ball does (damage kind 15, 7 at the bowl's second level):
+// 16 -> 9, his hit reaction at once. The ball's lightning strikes him while that reaction
+// plays, which lets only kind 13 cost health, so 9 stays until the run's end.
+TEST(zMainDemoKorvish, TheBowlBallHitsHim) {
+    const std::string dir = scratchDir("korvish1_bowl");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("korvish1", row));
+    const std::string pad = dir + "/bowl.pad";
+    {
+        std::FILE* f = std::fopen(pad.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0:\n166: stick=40,0\n226:\n230: stick=-7,14\n256:\n257: x\n272:\n", f);
+        std::fclose(f);
+    }
+    std::vector<std::string> args = {"-data=" QV27_DEMO_DIR, "-ini=" + row.ini,
+                                     "-input=" + pad, "-frames=420", "-pngdir=" + dir};
+    sLog = {};
+    zMainRunWatch();
+    hostAddFrameObserver(watch);
+    sArmed = true;
+    runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+
+    ASSERT_GT(sLog.frames, 300) << "DK01 never played";
+    EXPECT_GT(sLog.firstHitFrame, 272) << "hurt before the ball was bowled";
+    EXPECT_EQ(sLog.firstHitHealth, 9);
+    EXPECT_EQ(sLog.firstHitGoal, NME_GOAL_KOR_DAMAGE);
+    const std::vector<std::pair<int, int>> steps = {{2, 16}, {2, 9}};
+    EXPECT_EQ(sLog.steps, steps);
 }
