@@ -1,13 +1,14 @@
 // Korvish's first fight played with data/demo/KORVISH1.PAD (KORVISH1.INI boots DK01): the
 // fight begins at stage A with 16 health and the boss camera; Korvish leaps between his evade
 // points along his parabola (its top 12.5^2 / (2 x 20) = 3.90625 above the floor, whatever
-// the leap's length between points at one height), throws golf bombs from his hand, which the player dodges, and
-// takes the player's cruise bubbles, 8 health each at its second level, two to a stage; each
-// stage's health spent, the stage moves on with the stage events counted by the scene's
-// counters, and stage C's spent beats him: the Dead goal, stage 5, the bat hidden, "Death"
-// paying the player the 100 points of his link. Read frame by frame from the boss; the row's golden pictures
-// (tests/golden/korvish1_*.png) are renewed on purpose with QV27_RENEW_GOLDEN=1 running this
-// test alone.
+// the leap's length between points at one height), throws golf bombs from his hand, which the
+// player dodges, and takes the player's cruise bubbles, 8 health each at its second level, two
+// to a stage; each stage's health spent, the stage moves on with the stage events counted by
+// the scene's counters, and stage C's spent beats him: the Dead goal, stage 5, the bat hidden,
+// "Death" paying the player the 100 points of his link and playing his death cutscene. A
+// second, shorter run bowls at him instead of the first bubble. Read frame by frame from the
+// boss; the row's golden pictures (tests/golden/korvish1_*.png) are renewed on purpose with
+// QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
 #include "core/logic/xCounter.h"
 #include "game/boss/zNMEKorvish.h"
@@ -136,12 +137,11 @@ void watch(uint32_t) {
         sLog.cineWhileDead &= goal == NME_GOAL_KOR_DEAD;
     }
     if (std::getenv("QV27_KOR_TRACE") != nullptr)
-        std::fprintf(stderr, "kor %d stage %d health %d goal %x at %.2f %.2f %.2f player %d at %.2f %.2f\n",
-                     sLog.frames, kor->stageIndex, kor->health,
-                     static_cast<unsigned>(goal & 0xFF), kor->ent.model->Mat->pos.x,
-                     kor->ent.model->Mat->pos.y, kor->ent.model->Mat->pos.z,
-                     d != nullptr ? d->Health : -1, player->model->Mat->pos.x,
-                     player->model->Mat->pos.z);
+        std::fprintf(
+            stderr, "kor %d stage %d health %d goal %x at %.2f %.2f %.2f player %d at %.2f %.2f\n",
+            sLog.frames, kor->stageIndex, kor->health, static_cast<unsigned>(goal & 0xFF),
+            kor->ent.model->Mat->pos.x, kor->ent.model->Mat->pos.y, kor->ent.model->Mat->pos.z,
+            d != nullptr ? d->Health : -1, player->model->Mat->pos.x, player->model->Mat->pos.z);
 }
 
 } // namespace
@@ -168,7 +168,7 @@ TEST(zMainDemoKorvish, TheCruiseBubbleBeatsHimThroughHisThreeStages) {
     // Each stage spent by two cruise bubbles of 8; A and B move on (at the hit reaction's end)
     // to the next stage's 16, C's last hit beats him at once: stage 5, whose record's health
     // is the first stage's 16.
-    const std::vector<std::pair<int, int>> steps = {{2, 16}, {2, 8}, {2, 0}, {3, 16}, {3, 8},
+    const std::vector<std::pair<int, int>> steps = {{2, 16}, {2, 8},  {2, 0}, {3, 16}, {3, 8},
                                                     {3, 0},  {4, 16}, {4, 8}, {5, 16}};
     EXPECT_EQ(sLog.steps, steps);
     // Each spent stage sent "Boss Stage Ended" (A, B, C); each stage sent "Boss Stage Began" as
@@ -222,8 +222,8 @@ TEST(zMainDemoKorvish, TheBowlBallHitsHim) {
         std::fputs("0:\n166: stick=40,0\n226:\n230: stick=-7,14\n256:\n257: x\n272:\n", f);
         std::fclose(f);
     }
-    std::vector<std::string> args = {"-data=" QV27_DEMO_DIR, "-ini=" + row.ini,
-                                     "-input=" + pad, "-frames=420", "-pngdir=" + dir};
+    std::vector<std::string> args = {"-data=" QV27_DEMO_DIR, "-ini=" + row.ini, "-input=" + pad,
+                                     "-frames=420", "-pngdir=" + dir};
     sLog = {};
     zMainRunWatch();
     hostAddFrameObserver(watch);
