@@ -377,10 +377,11 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // two (on at the ramp's foot, off at the goal), the goal banner's, the props' figure's, the
     // goal's fog, the talk's question and goal task's two, the ring course's start box, the
     // goal's save point, the hazards' trigger, the cruise bubble's gate and the waterfall's.
-    EXPECT_EQ(sc.baseCount[1], 18 + 2 + 1 + 1 + 1 + 1 + 1 + 1); // and the fire's
+    // and the fire's, and the two boxes that play the short cutscenes south of the start.
+    EXPECT_EQ(sc.baseCount[1], 18 + 2 + 1 + 1 + 1 + 1 + 1 + 1 + 2);
     // Counters: goals, cutscenes, the attacks' button and the shinies' pickups.
     EXPECT_EQ(sc.baseCount[22], 4);
-    EXPECT_EQ(sc.baseCount[40], 1); // the cutscene manager
+    EXPECT_EQ(sc.baseCount[40], 3); // the intro's cutscene manager and the two short ones'
     // The intro timer, the portal's, the check point's, the boulders', the marker
     // camera's two, the goal camera's, the follow camera's start, the breakaway's return, the
     // goal banner's, the goal fly-through's wait for the black, the save screens' "Game saved."
@@ -437,7 +438,8 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     // the lights' corner; the hazards' trigger, posts, grate and generator; the cruise
     // bubble's gate and target; the waterfall's trigger; the upgraded bowl's ball; the entity
     // corner's hovering platform.
-    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5 + 2 + 1 + 1 + 1 + 3 + 1); // fire, amplifier
+    // fire, amplifier; the two short cutscenes' boxes.
+    EXPECT_EQ(sc.numEnts, 73 + 100 + 2 + 1 + 1 + 29 + 5 + 2 + 1 + 1 + 1 + 3 + 1 + 2);
     EXPECT_EQ(sc.baseCount[41], 1);  // the hazards' generator
     EXPECT_EQ(sc.baseCount[101], 1); // its lightning widget
     EXPECT_EQ(sc.baseCount[106], 1); // its vent type
