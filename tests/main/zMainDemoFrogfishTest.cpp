@@ -12,6 +12,7 @@
 #include "core/entity/xEnt.h"
 #include "core/logic/xCounter.h"
 #include "game/boss/zNMEFrogfish.h"
+#include "game/boss/zNMETongueSpin.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zCutsceneMgr.h"
@@ -99,15 +100,23 @@ void watch(uint32_t frame) {
     const xVec3 fp = f->ent.model->Mat->pos;
     const xVec3 pp = player->model->Mat->pos;
     const int state = f->state;
+    zNMETongueSpin* tongue =
+        f->minion != nullptr ? dynamic_cast<zNMETongueSpin*>(f->minion) : nullptr;
+    const xVec3 tp =
+        tongue != nullptr && tongue->ent.model != nullptr && tongue->ent.model->Mat != nullptr
+            ? tongue->ent.model->Mat->pos
+            : xVec3{};
     if (const char* t = std::getenv("QV27_FROGFISH_TRACE");
         t != nullptr && (frame % 10 == 0 || t[0] == 'a' || state != sLog.lastState))
         std::fprintf(stderr,
                      "frame %u player %.2f %.2f %.2f hp %d frog %.2f %.2f %.2f r %.2f state %d "
-                     "stage %d health %d anim %s points %u cam %.1f %.1f %.1f\n",
+                     "stage %d health %d anim %s points %u camstate %d tongue %d %s at %.2f %.2f "
+                     "%.2f\n",
                      frame, pp.x, pp.y, pp.z, health, fp.x, fp.y, fp.z,
                      std::hypot(fp.x + 3.0f, fp.z + 41.0f), state, f->stage, f->health,
-                     demoStateName(&f->ent), globals.player.shinyPoints, globals.camera.mat.pos.x,
-                     globals.camera.mat.pos.y, globals.camera.mat.pos.z);
+                     demoStateName(&f->ent), globals.player.shinyPoints, int(f->camState),
+                     tongue != nullptr ? int(tongue->state) : -1,
+                     tongue != nullptr ? demoStateName(&tongue->ent) : "-", tp.x, tp.y, tp.z);
 
     if (f->stage >= 0 && f->stage <= 2 && sLog.stageFrame[f->stage] < 0) {
         sLog.stageFrame[f->stage] = int(frame);
