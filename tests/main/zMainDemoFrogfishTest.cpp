@@ -5,13 +5,14 @@
 // his spin strikes it: each strike takes two points, it flinches, recovers onto the rim and
 // stomps down from the air, then charges again. Three stages (8, 12 and 12 points); the
 // last point of the third sends "Boss Stage C Ended" (726) as it starts dying, then "Death"
-// (36), whose links give him 100 shiny points and play the cutscene "boss_frogfish_death". Read frame by frame from the frogfish and
-// from the two counters its 726 and 36 links count on; the row's golden pictures
-// (tests/golden/frogfish_*.png) are renewed on purpose with QV27_RENEW_GOLDEN=1 running this
-// test alone.
+// (36), whose links give him 100 shiny points and play the cutscene "boss_frogfish_death". Read
+// frame by frame from the frogfish and from the two counters its 726 and 36 links count on; the
+// row's golden pictures (tests/golden/frogfish_*.png) are renewed on purpose with
+// QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
 #include "core/logic/xCounter.h"
 #include "game/boss/zNMEFrogfish.h"
+#include "game/boss/zNMETongueSpin.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zCutsceneMgr.h"
@@ -99,14 +100,23 @@ void watch(uint32_t frame) {
     const xVec3 fp = f->ent.model->Mat->pos;
     const xVec3 pp = player->model->Mat->pos;
     const int state = f->state;
+    zNMETongueSpin* tongue =
+        f->minion != nullptr ? dynamic_cast<zNMETongueSpin*>(f->minion) : nullptr;
+    const xVec3 tp =
+        tongue != nullptr && tongue->ent.model != nullptr && tongue->ent.model->Mat != nullptr
+            ? tongue->ent.model->Mat->pos
+            : xVec3{};
     if (const char* t = std::getenv("QV27_FROGFISH_TRACE");
         t != nullptr && (frame % 10 == 0 || t[0] == 'a' || state != sLog.lastState))
         std::fprintf(stderr,
                      "frame %u player %.2f %.2f %.2f hp %d frog %.2f %.2f %.2f r %.2f state %d "
-                     "stage %d health %d anim %s points %u\n",
+                     "stage %d health %d anim %s points %u camstate %d tongue %d %s at %.2f %.2f "
+                     "%.2f\n",
                      frame, pp.x, pp.y, pp.z, health, fp.x, fp.y, fp.z,
                      std::hypot(fp.x + 3.0f, fp.z + 41.0f), state, f->stage, f->health,
-                     demoStateName(&f->ent), globals.player.shinyPoints);
+                     demoStateName(&f->ent), globals.player.shinyPoints, int(f->camState),
+                     tongue != nullptr ? int(tongue->state) : -1,
+                     tongue != nullptr ? demoStateName(&tongue->ent) : "-", tp.x, tp.y, tp.z);
 
     if (f->stage >= 0 && f->stage <= 2 && sLog.stageFrame[f->stage] < 0) {
         sLog.stageFrame[f->stage] = int(frame);
@@ -118,8 +128,8 @@ void watch(uint32_t frame) {
         if (state == FFBOSS_CHARGE)
             sLog.charges++;
         if (state == FFBOSS_FLINCH || (state == FFBOSS_DYING && sLog.lastState == FFBOSS_TEETER))
-            sLog.strikes.push_back({int(frame), sLog.lastStage, sLog.lastHealth, f->health,
-                                    sLog.lastState});
+            sLog.strikes.push_back(
+                {int(frame), sLog.lastStage, sLog.lastHealth, f->health, sLog.lastState});
         if (state == FFBOSS_DYING) {
             sLog.dyingEntries++;
             if (sLog.dyingFrame < 0)
@@ -179,13 +189,13 @@ TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
         for (const strike& s : sLog.strikes)
             std::fprintf(stderr, "strike %d stage %d %d -> %d from %d\n", s.frame, s.stage,
                          s.before, s.after, s.fromState);
-        std::fprintf(stderr, "dying %d (%d) dead %d (%d) 726 %d (%d) 36 %d (%d) points %u..%u "
-                             "at %d player %d..%d cutscene %d (%d frames)\n",
+        std::fprintf(stderr,
+                     "dying %d (%d) dead %d (%d) 726 %d (%d) 36 %d (%d) points %u..%u "
+                     "at %d player %d..%d cutscene %d (%d frames)\n",
                      sLog.dyingFrame, sLog.dyingEntries, sLog.deadFrame, sLog.deadEntries,
                      sLog.stageCFrame, sLog.stageCCount, sLog.deathFrame, sLog.deathCount,
-                     sLog.pointsStart, sLog.pointsEnd, sLog.pointsFrame,
-                     sLog.playerHealthStart, sLog.playerHealthLeast, sLog.cutsceneFrame,
-                     sLog.cutsceneFrames);
+                     sLog.pointsStart, sLog.pointsEnd, sLog.pointsFrame, sLog.playerHealthStart,
+                     sLog.playerHealthLeast, sLog.cutsceneFrame, sLog.cutsceneFrames);
     }
 
     // The scene's start began the fight: stage 0 with its 8 points, then 12 and 12.

@@ -30,3 +30,28 @@ add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.ctoc
     COMMENT "Writing cutscene boss_frogfish_death")
 list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.ctoc
      ${QV27_DEMO_GEN_DIR}/boss_frogfish_death.csn)
+# The frogfish's tongue (packs/DF01/tongue.txt): its animation table (tables/tongue.txt); its
+# rigged model of 21 matrices and its eleven clips come through rigs.cmake and anims.cmake.
+add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/tongue.atbl
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
+    COMMAND animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/tongue.txt
+            ${QV27_DEMO_GEN_DIR}/tongue.atbl
+    DEPENDS animtable ${CMAKE_CURRENT_LIST_DIR}/../tables/tongue.txt
+    COMMENT "Writing animation table tongue.atbl")
+list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/tongue.atbl)
+# The boss health bar's textures (packs/DF01/bar.txt): the bar's dark body, the white graph
+# its units are tinted over, its end caps and the broken separator between two stages.
+set(ffbar_gen)
+foreach(spec "fx_boss_bar 16 4 40 40 56 64 64 88" "fx_boss_graph 8 4 255 255 255 235 235 235"
+             "fx_boss_solid_bar 16 8 200 170 60 150 120 30"
+             "fx_boss_broken_bar 16 2 200 170 60 20 20 30")
+    separate_arguments(args UNIX_COMMAND "${spec}")
+    list(GET args 0 n)
+    add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/${n}.rwtx
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
+        COMMAND rwmodel checker ${QV27_DEMO_GEN_DIR}/${n}.rwtx ${args}
+        DEPENDS rwmodel
+        COMMENT "Writing the boss bar's texture ${n}.rwtx")
+    list(APPEND ffbar_gen ${QV27_DEMO_GEN_DIR}/${n}.rwtx)
+endforeach()
+list(APPEND QV27_DEMO_GEN_OUTPUTS ${ffbar_gen})
