@@ -956,7 +956,9 @@ void zNMEFrogfish::StateUpdate(float dt, float t, float t1, float d) {
         } else {
             if (xAnimSingle* s = AnimCurSingle())
                 s->CurrentSpeed = 0.5f;
-            if (EvalJump(dt, c.perchJumpTime, true) && t1 > 13.0f / 30.0f) {
+            // The landing waits for the clip's thirteenth frame; a recovery clip shorter
+            // than that lands at its end instead of hanging on the jump for good.
+            if (EvalJump(dt, c.perchJumpTime, true) && (t1 > 13.0f / 30.0f || t1 >= d)) {
                 stateTimer = 0.25f;
                 PlayExplicitAnim(gHashFrogFishAnim[FFANIM_IDLE], 1);
             }

@@ -578,6 +578,22 @@ TEST_F(FrogfishTest, RecoveryBeforeATongueAttackGoesByThePerch) {
     EXPECT_EQ(f.curAnim, A(FFANIM_LOB)) << "hurt in this stage";
 }
 
+// A recovery clip shorter than the jump's thirteen frames still lands the frog on the perch.
+TEST_F(FrogfishTest, AShortRecoveryClipStillLandsOnThePerch) {
+    std::vector<uint8_t> raw = skb(3, 0.4f);
+    xAnimFile* clip = xAnimFileNew(raw.data(), "RECOVER_SHORT", 0, nullptr);
+    for (xAnimState* s = table->StateList; s != nullptr; s = s->Next)
+        if (s->ID == A(FFANIM_RECOVER))
+            s->Data = clip;
+    f.minion = &t;
+    placePlayer(kCentre + xVec3{-10.0f, 0.0f, 0.0f});
+    teetering(1);
+    f.hit(16);
+    ASSERT_TRUE(runUntil(FFBOSS_TONGUE_SETUP, 4.0f));
+    ASSERT_TRUE(runUntil(FFBOSS_TONGUE, 10.0f));
+    EXPECT_NEAR(f.pos().y, svTongue.y + 3.0f, 1e-3f) << "raised onto the perch";
+}
+
 TEST_F(FrogfishTest, StagesAndAttackTables) {
     f.minion = &t;
     f.mail(718);
