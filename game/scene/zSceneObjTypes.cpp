@@ -55,6 +55,8 @@
 #include "game/fx/zSmoke.h"
 #include "game/player/zBungeeState.h"
 #include "game/player/zEntPlayerBowl.h"
+#include "game/player/zEntPlayerSound.h"
+#include "game/enemy/zNMECommon.h"
 #include "game/player/zPlayer.h"
 #include "game/render/zJSPExtraData.h"
 #include "game/event/zEvent.h"
@@ -618,8 +620,26 @@ void zSceneInstallBoulderHooks() {
     // playerDamage, playerDamageKnockBack and playerSliding stay unset.
     // hook: until buttons and paddle platforms are pressed and hit by balls: buttonPress and
     // paddleCollide stay unset.
-    // hook: until the enemies take damage and report their kinds: enemyKind, enemyFlags,
-    // enemyDamage, tikiKilledBy and playerStream stay unset.
+    // The ball's touch of an enemy: its kind, the damage (kind 15 for the bowl, 14 for other
+    // boulders), the tiki report and the player's bowling voice. Only what the kind row makes
+    // an enemy is touched.
+    b.enemyKind = [](xEnt* e) -> int32_t {
+        return zNMECommonIsEnemy(e) ? zNMECommonFromEnt(e)->typeId : 0;
+    };
+    b.enemyDamage = [](xEnt* e, int32_t kind, xBase* from, const xVec3* dir) {
+        if (zNMECommonIsEnemy(e))
+            zNMECommonFromEnt(e)->Damage(kind, from, dir, -1, 1);
+    };
+    b.tikiKilledBy = [](xEnt* e, xEnt* ball) {
+        if (zNMECommonIsEnemy(e))
+            zEntPlayer_TikiKilledBy(zNMECommonFromEnt(e), &ball->base);
+    };
+    b.playerStream = [](int32_t low, int32_t high, int32_t id) {
+        zEntPlayer_SNDPlayStream(static_cast<uint32_t>(low), static_cast<uint32_t>(high),
+                                 static_cast<_tagePlayerStreamSnd>(id));
+    };
+    // hook: until the enemies report their flag word: enemyFlags stays unset (the ball does
+    // not pop on an enemy's flag 0x100000).
     b.popOn = zFXPopOn;
     b.popOff = zFXPopOff;
     b.bubbleSpawnStart = zFXBubbleSpawnStart;

@@ -1,16 +1,19 @@
 // Korvish's first fight played with data/demo/KORVISH1.PAD (KORVISH1.INI boots DK01): the
 // fight begins at stage A with 16 health and the boss camera; Korvish leaps between his evade
 // points along his parabola (its top 12.5^2 / (2 x 20) = 3.90625 above the floor, whatever
-// the leap's length between points at one height), throws golf bombs from his hand, which the player dodges, and
-// takes the player's cruise bubbles, 8 health each at its second level, two to a stage; each
-// stage's health spent, the stage moves on with the stage events counted by the scene's
-// counters, and stage C's spent beats him: the Dead goal, stage 5, the bat hidden, "Death"
-// paying the player the 100 points of his link. Read frame by frame from the boss; the row's golden pictures
-// (tests/golden/korvish1_*.png) are renewed on purpose with QV27_RENEW_GOLDEN=1 running this
-// test alone.
+// the leap's length between points at one height), throws golf bombs from his hand, which the
+// player dodges, and takes the player's cruise bubbles, 8 health each at its second level, two
+// to a stage; each stage's health spent, the stage moves on with the stage events counted by
+// the scene's counters, and stage C's spent beats him: the Dead goal, stage 5, the bat hidden,
+// "Death" paying the player the 100 points of his link and playing his death cutscene. A
+// second, shorter run bowls at him instead of the first bubble. Read frame by frame from the
+// boss; the row's golden pictures (tests/golden/korvish1_*.png) are renewed on purpose with
+// QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
 #include "core/logic/xCounter.h"
 #include "game/boss/zNMEKorvish.h"
+#include "game/fx/zCineFX.h"
+#include "game/zCutsceneMgr.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
@@ -51,6 +54,14 @@ struct korLog {
     int32_t lastGoal = 0;
     bool visibleAtEnd = true, batVisibleAtEnd = true;
     int pointsStart = -1, pointsEnd = -1;
+    // His death cutscene: the frames it played (its manager active), whether he was dead then,
+    // and its manager's Play and Done counted.
+    int cineFrames = 0;
+    bool cineWhileDead = true;
+    int cinePlayed = -1;
+    // The first drop of his health: the frame, the health after it and his goal then.
+    int firstHitFrame = -1, firstHitHealth = -1;
+    int32_t firstHitGoal = 0;
 };
 bool sArmed = false;
 korLog sLog;
@@ -83,6 +94,11 @@ void watch(uint32_t) {
     const std::pair<int, int> now = {kor->stageIndex, kor->health};
     if (sLog.steps.empty() || sLog.steps.back() != now)
         sLog.steps.push_back(now);
+    if (sLog.firstHitFrame < 0 && kor->stageIndex == 2 && kor->health < 16) {
+        sLog.firstHitFrame = sLog.frames;
+        sLog.firstHitHealth = kor->health;
+        sLog.firstHitGoal = kor->psyche != nullptr ? kor->psyche->GIDOfActive() : 0;
+    }
     sLog.batFound |= kor->bat != nullptr;
     if (kor->bat != nullptr && kor->IsAlive() != 0 && !xEntIsVisible(&kor->bat->ent))
         sLog.batVisibleWhileAlive = false;
@@ -114,10 +130,18 @@ void watch(uint32_t) {
     sLog.pointsEnd = static_cast<int>(globals.player.shinyPoints);
     sLog.endedCount = counterOf("DK01 STAGES ENDED");
     sLog.beganCount = counterOf("DK01 STAGES BEGAN");
+    sLog.cinePlayed = counterOf("DK01 CUTSCENES PLAYED");
+    if (globals.cmgr != nullptr && globals.cmgr->asset != nullptr &&
+        globals.cmgr->asset->cutsceneID == xStrHash("boss_korvish1_death")) {
+        sLog.cineFrames++;
+        sLog.cineWhileDead &= goal == NME_GOAL_KOR_DEAD;
+    }
     if (std::getenv("QV27_KOR_TRACE") != nullptr)
-        std::fprintf(stderr, "kor %d stage %d health %d goal %x y %.2f player %d\n", sLog.frames,
-                     kor->stageIndex, kor->health, static_cast<unsigned>(goal & 0xFF),
-                     kor->ent.model->Mat->pos.y, d != nullptr ? d->Health : -1);
+        std::fprintf(
+            stderr, "kor %d stage %d health %d goal %x at %.2f %.2f %.2f player %d at %.2f %.2f\n",
+            sLog.frames, kor->stageIndex, kor->health, static_cast<unsigned>(goal & 0xFF),
+            kor->ent.model->Mat->pos.x, kor->ent.model->Mat->pos.y, kor->ent.model->Mat->pos.z,
+            d != nullptr ? d->Health : -1, player->model->Mat->pos.x, player->model->Mat->pos.z);
 }
 
 } // namespace
@@ -144,7 +168,7 @@ TEST(zMainDemoKorvish, TheCruiseBubbleBeatsHimThroughHisThreeStages) {
     // Each stage spent by two cruise bubbles of 8; A and B move on (at the hit reaction's end)
     // to the next stage's 16, C's last hit beats him at once: stage 5, whose record's health
     // is the first stage's 16.
-    const std::vector<std::pair<int, int>> steps = {{2, 16}, {2, 8}, {2, 0}, {3, 16}, {3, 8},
+    const std::vector<std::pair<int, int>> steps = {{2, 16}, {2, 8},  {2, 0}, {3, 16}, {3, 8},
                                                     {3, 0},  {4, 16}, {4, 8}, {5, 16}};
     EXPECT_EQ(sLog.steps, steps);
     // Each spent stage sent "Boss Stage Ended" (A, B, C); each stage sent "Boss Stage Began" as
@@ -156,6 +180,18 @@ TEST(zMainDemoKorvish, TheCruiseBubbleBeatsHimThroughHisThreeStages) {
     EXPECT_FALSE(sLog.visibleAtEnd);
     EXPECT_FALSE(sLog.batVisibleAtEnd);
     EXPECT_EQ(sLog.pointsEnd - sLog.pointsStart, 100);
+    // His "Death" played "boss_korvish1_death" (four seconds: 240 frames, give or take the
+    // frame it starts and ends on) while he lay dead, its manager's Play and Done counted
+    // once each, and the cutscene effects' table of that name ran through: every row done.
+    EXPECT_NEAR(sLog.cineFrames, 240, 3);
+    EXPECT_TRUE(sLog.cineWhileDead);
+    EXPECT_EQ(sLog.cinePlayed, 2);
+    const NCINEntry* table = zCineFXFindTable(xStrHash("boss_korvish1_death"));
+    ASSERT_NE(table, nullptr);
+    int rows = 0;
+    for (const NCINEntry* e = table; e->tag != 0; e++, rows++)
+        EXPECT_NE(e->flags & NCIN_FLAG_DONE, 0u) << "row " << rows << " \"" << e->name << "\"";
+    EXPECT_GT(rows, 0);
 
     // He leapt between his points at each stage's start and after stage A's first hit (after
     // the later hits he stays, taunting the hurt player), topping out 3.90625 above the floor
@@ -168,4 +204,37 @@ TEST(zMainDemoKorvish, TheCruiseBubbleBeatsHimThroughHisThreeStages) {
     EXPECT_GE(sLog.playerHealthLeast, 1) << "his bombs beat the player";
 
     row.expectGoldens(dir);
+}
+
+// The same start, but at the moment KORVISH1.PAD fires its first cruise bubble the player
+// bowls instead: the upgraded bowl's ball rolls into Korvish as he stands in his battle and,
+// touching him, hurts him as the bowl ball does (damage kind 15, 7 at the bowl's second level):
+// 16 -> 9, his hit reaction at once. The ball's lightning strikes him while that reaction
+// plays, which lets only kind 13 cost health, so 9 stays until the run's end.
+TEST(zMainDemoKorvish, TheBowlBallHitsHim) {
+    const std::string dir = scratchDir("korvish1_bowl");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("korvish1", row));
+    const std::string pad = dir + "/bowl.pad";
+    {
+        std::FILE* f = std::fopen(pad.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0:\n166: stick=40,0\n226:\n230: stick=-7,14\n256:\n257: x\n272:\n", f);
+        std::fclose(f);
+    }
+    std::vector<std::string> args = {"-data=" QV27_DEMO_DIR, "-ini=" + row.ini, "-input=" + pad,
+                                     "-frames=420", "-pngdir=" + dir};
+    sLog = {};
+    zMainRunWatch();
+    hostAddFrameObserver(watch);
+    sArmed = true;
+    runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
+
+    ASSERT_GT(sLog.frames, 300) << "DK01 never played";
+    EXPECT_GT(sLog.firstHitFrame, 272) << "hurt before the ball was bowled";
+    EXPECT_EQ(sLog.firstHitHealth, 9);
+    EXPECT_EQ(sLog.firstHitGoal, NME_GOAL_KOR_DAMAGE);
+    const std::vector<std::pair<int, int>> steps = {{2, 16}, {2, 9}};
+    EXPECT_EQ(sLog.steps, steps);
 }

@@ -9,3 +9,7 @@ foreach(n korvish korbat)
         COMMENT "Writing animation table ${n}.atbl")
     list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/${n}.atbl)
 endforeach()
+
+# Korvish's death cutscene (cutscenes/boss_korvish1_death.txt) animates him with his defeat.
+add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/boss_korvish1_death.ctoc APPEND
+    DEPENDS ${QV27_DEMO_GEN_DIR}/korvish_defeat.skb)
