@@ -8,9 +8,10 @@
 // never comes inside the rock's sphere of 13.5 round (0, 4, 30) and is held on it while the
 // player stands near the pier's north end; the cruise bubbles, steered into him, spend his
 // three stages of 12, and stage C's spent beats him: the Dead goal, stage 5, "Death" paying
-// the player the 100 points of his link. Read frame by frame from the boss; the row's
-// golden pictures (tests/golden/korvish2_*.png) are renewed on purpose with
-// QV27_RENEW_GOLDEN=1 running this test alone.
+// the player the 100 points of his link and playing his death cutscene "boss_korvish2_death"
+// while he lies dead, the cutscene effects' table of that name running through. Read frame
+// by frame from the boss; the row's golden pictures (tests/golden/korvish2_*.png) are
+// renewed on purpose with QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
 #include "core/logic/xCounter.h"
 #include "core/particle/xParticleBatch.h"
@@ -19,8 +20,10 @@
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMEParFX.h"
 #include "game/entity/zMovePoint.h"
+#include "game/fx/zCineFX.h"
 #include "game/player/zEntCruiseBubble.h"
 #include "game/scene/zScene.h"
+#include "game/zCutsceneMgr.h"
 #include "game/zGlobals.h"
 #include "testDemoTable.h"
 #include "testGolden.h"
@@ -79,6 +82,11 @@ struct seaLog {
     int32_t lastGoal = 0;
     int endedCount = -1, beganCount = -1;
     int pointsStart = -1, pointsEnd = -1;
+    // His death cutscene: the frames it played (its manager active), whether he was dead then,
+    // and its manager's Play and Done counted.
+    int cineFrames = 0;
+    bool cineWhileDead = true;
+    int cinePlayed = -1;
 };
 bool sArmed = false;
 seaLog sLog;
@@ -143,9 +151,10 @@ void watch(uint32_t) {
     sLog.inLeap = leaping;
 
     // The knives: a fan is opened by the attack's first knife.
-    auto* attack = kor->psyche != nullptr
-                       ? dynamic_cast<zNMEGoalKortAttack*>(kor->psyche->FindGoal(NME_GOAL_KORT_ATTACK))
-                       : nullptr;
+    auto* attack =
+        kor->psyche != nullptr
+            ? dynamic_cast<zNMEGoalKortAttack*>(kor->psyche->FindGoal(NME_GOAL_KORT_ATTACK))
+            : nullptr;
     for (int i = 0; i < 128; i++) {
         const zNMEHazard& h = GlobalData::hazards[i];
         const bool mine = (h.flags & HAZ_FLAG_INUSE) != 0 && h.type == KORTOO_HAZ_KNIFE &&
@@ -192,6 +201,12 @@ void watch(uint32_t) {
     sLog.lastGoal = goal;
     sLog.endedCount = counterOf("DK02 STAGES ENDED");
     sLog.beganCount = counterOf("DK02 STAGES BEGAN");
+    sLog.cinePlayed = counterOf("DK02 CUTSCENES PLAYED");
+    if (globals.cmgr != nullptr && globals.cmgr->asset != nullptr &&
+        globals.cmgr->asset->cutsceneID == xStrHash("boss_korvish2_death")) {
+        sLog.cineFrames++;
+        sLog.cineWhileDead &= goal == NME_GOAL_KORT_DEAD;
+    }
     if (std::getenv("QV27_KOR_TRACE") != nullptr) {
         const xVec3& pp = player->model->Mat->pos;
         const xVec3& cp = kor->bossCam.mat.pos;
@@ -270,7 +285,8 @@ TEST(zMainDemoKorvishSea, TheCruiseBubbleBeatsHimOnThePier) {
         for (int i = 0; i < n; i++) {
             const knife& k = fn.knives[static_cast<size_t>(i)];
             const float D = dist(fn.target, k.from);
-            const float want = 5.5f + (D - 5.5f) * static_cast<float>(i) / static_cast<float>(n - 1);
+            const float want =
+                5.5f + (D - 5.5f) * static_cast<float>(i) / static_cast<float>(n - 1);
             EXPECT_NEAR(dist(k.to, k.from), want, 0.01f) << "fan " << f << " knife " << i;
         }
         EXPECT_NEAR(dist(fn.knives.back().to, fn.target), 0.0f, 0.01f) << "fan " << f;
@@ -291,7 +307,7 @@ TEST(zMainDemoKorvishSea, TheCruiseBubbleBeatsHimOnThePier) {
     // B move on at the hit reaction's end to the next stage's 12, C's last hit beats him at
     // once: stage 5, whose health is the first stage's 12. Each spent stage sent "Boss Stage
     // Ended", each stage "Boss Stage Began" as the Normal goal left.
-    const std::vector<std::pair<int, int>> steps = {{2, 12}, {2, 4}, {2, 0}, {3, 12}, {3, 4},
+    const std::vector<std::pair<int, int>> steps = {{2, 12}, {2, 4},  {2, 0}, {3, 12}, {3, 4},
                                                     {3, 0},  {4, 12}, {4, 4}, {5, 12}};
     EXPECT_EQ(sLog.steps, steps);
     EXPECT_EQ(sLog.endedCount, 3);
@@ -299,6 +315,19 @@ TEST(zMainDemoKorvishSea, TheCruiseBubbleBeatsHimOnThePier) {
     // Beaten: the Dead goal; his "Death" paid the player 100 points.
     EXPECT_EQ(sLog.lastGoal, NME_GOAL_KORT_DEAD);
     EXPECT_EQ(sLog.pointsEnd - sLog.pointsStart, 100);
+    // His "Death" played "boss_korvish2_death" (eleven and a half seconds: 690 frames, give or
+    // take the frame it starts and ends on) while he lay dead, its manager's Play and Done
+    // counted once each, and the cutscene effects' table of that name (its last rows end at
+    // 11 s) ran through: every row done.
+    EXPECT_NEAR(sLog.cineFrames, 690, 3);
+    EXPECT_TRUE(sLog.cineWhileDead);
+    EXPECT_EQ(sLog.cinePlayed, 2);
+    const NCINEntry* table = zCineFXFindTable(xStrHash("boss_korvish2_death"));
+    ASSERT_NE(table, nullptr);
+    int rows = 0;
+    for (const NCINEntry* e = table; e->tag != 0; e++, rows++)
+        EXPECT_NE(e->flags & NCIN_FLAG_DONE, 0u) << "row " << rows << " \"" << e->name << "\"";
+    EXPECT_GT(rows, 0);
     // A fan of knives hurt the player (a unit of his three), and he lived.
     EXPECT_EQ(sLog.playerHealthLeast, 2);
 

@@ -11,3 +11,8 @@ add_custom_command(OUTPUT ${level_dk02_gen}
     DEPENDS jsplevel ${level_dk02_desc}
     COMMENT "Writing the pier's level geometry")
 list(APPEND QV27_DEMO_GEN_OUTPUTS ${level_dk02_gen})
+
+# Korvish's death cutscene by the sea (cutscenes/boss_korvish2_death.txt) animates him with
+# his defeat.
+add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/boss_korvish2_death.ctoc APPEND
+    DEPENDS ${QV27_DEMO_GEN_DIR}/korvish_defeat.skb)
