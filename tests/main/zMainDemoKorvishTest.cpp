@@ -3,10 +3,11 @@
 // points along his parabola (its top 12.5^2 / (2 x 20) = 3.90625 above the floor, whatever
 // the leap's length between points at one height), throws golf bombs from his hand, which the
 // player dodges, and takes the player's cruise bubbles, 8 health each at its second level, two
-// to a stage; each stage's health spent, the stage moves on with the stage events counted by
-// the scene's counters, and stage C's spent beats him: the Dead goal, stage 5, the bat hidden,
-// "Death" paying the player the 100 points of his link and playing his death cutscene. A
-// second, shorter run bowls at him instead of the first bubble. Read frame by frame from the
+// to stage A and B and one to stage C, whose last 8 the bubble bowl takes as he leaps (the
+// ball's touch 7, its lightning 1); each stage's health spent, the stage moves on with the
+// stage events counted by the scene's counters, and stage C's spent beats him: the Dead goal,
+// stage 5, the bat hidden, "Death" paying the player the 100 points of his link and playing his
+// death cutscene. A second, shorter run bowls at him instead of the first bubble. Read frame by frame from the
 // boss; the row's golden pictures (tests/golden/korvish1_*.png) are renewed on purpose with
 // QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
@@ -62,6 +63,8 @@ struct korLog {
     // The first drop of his health: the frame, the health after it and his goal then.
     int firstHitFrame = -1, firstHitHealth = -1;
     int32_t firstHitGoal = 0;
+    // His goal on the frame each (stage, health) step was first seen.
+    std::vector<int32_t> stepGoals;
 };
 bool sArmed = false;
 korLog sLog;
@@ -92,8 +95,10 @@ void watch(uint32_t) {
         sLog.firstCamMode = kor->camModeNow;
     }
     const std::pair<int, int> now = {kor->stageIndex, kor->health};
-    if (sLog.steps.empty() || sLog.steps.back() != now)
+    if (sLog.steps.empty() || sLog.steps.back() != now) {
         sLog.steps.push_back(now);
+        sLog.stepGoals.push_back(kor->psyche != nullptr ? kor->psyche->GIDOfActive() : 0);
+    }
     if (sLog.firstHitFrame < 0 && kor->stageIndex == 2 && kor->health < 16) {
         sLog.firstHitFrame = sLog.frames;
         sLog.firstHitHealth = kor->health;
@@ -165,12 +170,19 @@ TEST(zMainDemoKorvish, TheCruiseBubbleBeatsHimThroughHisThreeStages) {
     EXPECT_TRUE(sLog.batFound) << "no \"VQ_NPC_01\"";
     EXPECT_TRUE(sLog.batVisibleWhileAlive);
 
-    // Each stage spent by two cruise bubbles of 8; A and B move on (at the hit reaction's end)
-    // to the next stage's 16, C's last hit beats him at once: stage 5, whose record's health
-    // is the first stage's 16.
+    // Stages A and B spent by two cruise bubbles of 8 each, moving on (at the hit reaction's
+    // end) to the next stage's 16. Stage C: a bubble (16 -> 8), then the bowl ball touches him
+    // as his leap begins, where a hit costs health without the reaction: 7 at the bowl's second
+    // level (8 -> 1); the ball's lightning strikes him in the air for 1 and beats him at once:
+    // stage 5, whose record's health is the first stage's 16.
     const std::vector<std::pair<int, int>> steps = {{2, 16}, {2, 8},  {2, 0}, {3, 16}, {3, 8},
-                                                    {3, 0},  {4, 16}, {4, 8}, {5, 16}};
+                                                    {3, 0},  {4, 16}, {4, 8}, {4, 1}, {5, 16}};
     EXPECT_EQ(sLog.steps, steps);
+    // The bubble's hit started his reaction; the ball's touch found him in his leap and left
+    // him there.
+    ASSERT_EQ(sLog.stepGoals.size(), steps.size());
+    EXPECT_EQ(sLog.stepGoals[7], NME_GOAL_KOR_DAMAGE);
+    EXPECT_EQ(sLog.stepGoals[8], NME_GOAL_KOR_EVADE);
     // Each spent stage sent "Boss Stage Ended" (A, B, C); each stage sent "Boss Stage Began" as
     // the Normal goal left (A, B, C).
     EXPECT_EQ(sLog.endedCount, 3);
@@ -193,10 +205,11 @@ TEST(zMainDemoKorvish, TheCruiseBubbleBeatsHimThroughHisThreeStages) {
         EXPECT_NE(e->flags & NCIN_FLAG_DONE, 0u) << "row " << rows << " \"" << e->name << "\"";
     EXPECT_GT(rows, 0);
 
-    // He leapt between his points at each stage's start and after stage A's first hit (after
-    // the later hits he stays, taunting the hurt player), topping out 3.90625 above the floor
-    // (sampled once a frame, so a hair under it).
-    EXPECT_EQ(sLog.leaps, 4);
+    // He leapt between his points at each stage's start, after stage A's first hit (after the
+    // later hits he stays, taunting the hurt player) and once more in stage C as the player's
+    // unhurtable time ran out, the leap the bowl ball caught him in, topping out 3.90625 above
+    // the floor (sampled once a frame, so a hair under it).
+    EXPECT_EQ(sLog.leaps, 5);
     EXPECT_NEAR(sLog.leapTop, 3.90625f, 0.02f);
     // He threw bombs in every stage (two in A, one each in B and C before the taunting), and
     // the player lived through them.
