@@ -4,7 +4,8 @@
 //
 // BUILD_DIR is a build whose demo data is written (BUILD_DIR/demo, BUILD_DIR/demo_gen).
 // OUTPUT_DIR/NAME receives the seeds of target NAME: the demo packs for "pack" and
-// "scene" (and for "scene" DM01 once more, its opening trigger preloading "cin_test"), the
+// "scene" (and for "scene" DM01 once more, its opening trigger preloading "cin_test", and
+// the boss fights DF01 and DK02 with their bosses' records, names and groups damaged), the
 // INI file for "ini", the pad script for "pad", the assets of every pack
 // description as records for "assets" (one input per asset type, and one per pack), and
 // for "save" a save image written by the serialiser from a player's progress; for "sndbank"
@@ -87,6 +88,165 @@ std::string codeName(uint32_t code) {
     return s;
 }
 
+
+// The asset of a pack by name, or null.
+vjpAsset* assetNamed(vjpPack& pack, const std::string& name) {
+    for (vjpAsset& a : pack.assets)
+        if (a.name == name)
+            return &a;
+    return nullptr;
+}
+
+// Gives an asset another name: its pack id and its record's first word become that name's
+// hash, as the pack writer and the scene expect of a record.
+void rename(vjpAsset& a, const std::string& name) {
+    a.name = name;
+    a.id = 0;
+    const uint32_t h = xStrHash(name.c_str());
+    for (int i = 0; i < 4 && size_t(i) < a.data.size(); i++)
+        a.data[size_t(i)] = static_cast<uint8_t>(h >> (24 - 8 * i));
+}
+
+void put32At(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4; i++)
+        v[at + size_t(i)] = static_cast<uint8_t>(x >> (24 - 8 * i));
+}
+
+// Scene packs of the boss fights with their bosses' records damaged, for "scene" (which
+// plays any pack as its scene): the frogfish of DF01 with its record cut short (its own
+// last word gone, its links dropped, cut inside its head) and with the names it looks up
+// ("FF_RUMBLE_MELEE", a rumble emitter; "TONGUE_SPIN", an enemy of the tongue's type) on
+// objects of other kinds; Korvish of DK02 with his record cut before his group word and his
+// link count past the record, his group word naming a move point, and his group holding
+// objects other than move points.
+bool damagedScenes(const std::string& stem, const vjpPack& whole, const fs::path& out) {
+    bool ok = true;
+    auto write = [&](const vjpPack& p, const std::string& name) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!vjpWritePack(p, &bytes, &error, nullptr)) {
+            std::fprintf(stderr, "fuzzseed: %s: %s\n", name.c_str(), error.c_str());
+            ok = false;
+            return;
+        }
+        ok &= put(out / "scene", name, bytes);
+    };
+    if (stem == "DF01") {
+        vjpPack base = whole;
+        vjpAsset* frog = assetNamed(base, "FROG_FISH_NME");
+        if (frog == nullptr || frog->data.size() < 100 || frog->data[5] == 0) {
+            std::fprintf(stderr, "fuzzseed: DF01: no frogfish record with links\n");
+            return false;
+        }
+        const size_t links = 32 * size_t(frog->data[5]);
+        const size_t own = frog->data.size() - links;
+        // Its own last word gone, the links kept.
+        {
+            vjpPack p = base;
+            std::vector<uint8_t>& r = assetNamed(p, "FROG_FISH_NME")->data;
+            r.erase(r.begin() + long(own) - 4, r.begin() + long(own));
+            write(p, "seed-DF01-frog-record-short-1.VJP");
+        }
+        // Cut before its own word with no links, and cut inside its head with the link count
+        // still naming five.
+        for (size_t keep : {own - 4, size_t(60)}) {
+            vjpPack p = base;
+            std::vector<uint8_t>& r = assetNamed(p, "FROG_FISH_NME")->data;
+            r.resize(keep);
+            if (keep != 60)
+                r[5] = 0;
+            write(p, keep == 60 ? "seed-DF01-frog-record-short-3.VJP"
+                                : "seed-DF01-frog-record-short-2.VJP");
+        }
+        // "FF_RUMBLE_MELEE" on a counter (the counter's name on the emitter) and "TONGUE_SPIN"
+        // on a second frogfish, an enemy of another type than the tongue's.
+        {
+            vjpPack p = base;
+            vjpAsset* melee = assetNamed(p, "FF_RUMBLE_MELEE");
+            vjpAsset* deaths = assetNamed(p, "DF01 DEATHS");
+            if (melee != nullptr && deaths != nullptr) {
+                rename(*melee, "DF01 DEATHS");
+                rename(*deaths, "FF_RUMBLE_MELEE");
+                vjpAsset twin = *assetNamed(p, "FROG_FISH_NME");
+                rename(twin, "TONGUE_SPIN");
+                twin.data.resize(own);
+                twin.data[5] = 0;
+                put32At(twin.data, 44, std::bit_cast<uint32_t>(-3.0f)); // x
+                put32At(twin.data, 52, std::bit_cast<uint32_t>(-60.0f)); // z
+                for (vjpLayer& l : p.layers)
+                    if (std::find(l.assets.begin(), l.assets.end(),
+                                  size_t(assetNamed(p, "FROG_FISH_NME") - p.assets.data())) !=
+                        l.assets.end()) {
+                        l.assets.push_back(p.assets.size());
+                        break;
+                    }
+                p.assets.push_back(twin);
+                write(p, "seed-DF01-names-of-the-wrong-kind-1.VJP");
+            } else {
+                std::fprintf(stderr, "fuzzseed: DF01: no rumble emitter or death counter\n");
+                ok = false;
+            }
+        }
+        // "FF_RUMBLE_MELEE" on the rumble itself (the emitter's name on the rumble, so the
+        // emitter names itself as its effect) and "TONGUE_SPIN" on a counter.
+        {
+            vjpPack p = base;
+            vjpAsset* melee = assetNamed(p, "FF_RUMBLE_MELEE");
+            vjpAsset* rumble = assetNamed(p, "FF_RUMBLE");
+            vjpAsset* ended = assetNamed(p, "DF01 STAGE C ENDED");
+            if (melee != nullptr && rumble != nullptr && ended != nullptr) {
+                rename(*melee, "FF_RUMBLE");
+                rename(*rumble, "FF_RUMBLE_MELEE");
+                rename(*ended, "TONGUE_SPIN");
+                write(p, "seed-DF01-names-of-the-wrong-kind-2.VJP");
+            } else {
+                std::fprintf(stderr, "fuzzseed: DF01: no rumble or stage counter\n");
+                ok = false;
+            }
+        }
+    } else if (stem == "DK02") {
+        vjpAsset* kor = assetNamed(const_cast<vjpPack&>(whole), "KORVISH_ENEMY_01");
+        if (kor == nullptr || kor->data.size() < 112 + 32 * size_t(kor->data[5])) {
+            std::fprintf(stderr, "fuzzseed: DK02: no Korvish record of 112 bytes\n");
+            return false;
+        }
+        const size_t own = kor->data.size() - 32 * size_t(kor->data[5]);
+        // Cut before his group word (the links kept), and his link count past the record.
+        {
+            vjpPack p = whole;
+            std::vector<uint8_t>& r = assetNamed(p, "KORVISH_ENEMY_01")->data;
+            r.erase(r.begin() + 100, r.begin() + long(own));
+            write(p, "seed-DK02-boss-record-cut-before-104.VJP");
+        }
+        {
+            vjpPack p = whole;
+            std::vector<uint8_t>& r = assetNamed(p, "KORVISH_ENEMY_01")->data;
+            r[5] = static_cast<uint8_t>(r[5] + 6);
+            write(p, "seed-DK02-boss-record-links-past-its-end.VJP");
+        }
+        // His group word naming a move point.
+        {
+            vjpPack p = whole;
+            std::vector<uint8_t>& r = assetNamed(p, "KORVISH_ENEMY_01")->data;
+            put32At(r, 100, xStrHash("DK02 EVADE A"));
+            write(p, "seed-DK02-group-names-a-move-point.VJP");
+        }
+        // His group holding a counter and himself among its move points.
+        {
+            vjpPack p = whole;
+            vjpAsset* group = assetNamed(p, "DK02 EVADE POINTS");
+            if (group != nullptr && group->data.size() >= 28) {
+                put32At(group->data, 16, xStrHash("DK02 STAGES ENDED"));
+                put32At(group->data, 20, xStrHash("KORVISH_ENEMY_01"));
+                write(p, "seed-DK02-group-of-the-wrong-kind.VJP");
+            } else {
+                std::fprintf(stderr, "fuzzseed: DK02: no evade group of four\n");
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +311,7 @@ int main(int argc, char** argv) {
             ok = false;
             continue;
         }
+        ok &= damagedScenes(e.path().stem().string(), pack, out);
         std::vector<uint8_t> all;
         const std::map<uint32_t, std::string> single = {{xFourCC('M', 'O', 'D', 'L'), "model"},
                                                         {xFourCC('R', 'W', 'T', 'X'), "texture"},

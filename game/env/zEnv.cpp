@@ -55,10 +55,11 @@ void zEnvInit(_zEnv* env, xAssetView view) {
     env->easset = asset;
     env->base.eventFunc = zEnvEventCB;
     xBaseSetLinks(&env->base, view, sizeof(xEnvAsset));
-    if (globals.sceneCur != nullptr) {
+    // The scene's first environment is its own: it loads the level geometry, and with it the
+    // main world the cameras and light kits are added to. A further environment record (a
+    // damaged pack) leaves the loaded world as it is, which a second load would lose.
+    if (globals.sceneCur != nullptr && globals.sceneCur->envObject == nullptr) {
         globals.sceneCur->envObject = env;
-        // The scene's level geometry, and with it the main world the cameras and light
-        // kits are added to.
         if (globals.sceneCur->env != nullptr)
             xEnvLoadJSPList(globals.sceneCur->env, 0);
     }

@@ -55,6 +55,22 @@ TEST_F(zEnvTest, InitLoadsTheLevelGeometryAndMakesTheMainWorld) {
     EXPECT_EQ(env.geom->jsp_count, 0);
 }
 
+// A pack with two environment records: the first stays the scene's, and its world is kept
+// (loading the level again would lose it).
+TEST_F(zEnvTest, ASecondEnvironmentKeepsTheFirstAndItsWorld) {
+    _zEnv first{}, second{};
+    zEnvInit(&first, xAssetView(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_NE(env.geom, nullptr);
+    RpWorld* world = env.geom->world;
+    ASSERT_NE(world, nullptr);
+    std::vector<uint8_t> other = bytes;
+    other[3] = 0x32;
+    zEnvInit(&second, xAssetView(other.data(), uint32_t(other.size())));
+    EXPECT_EQ(scene->envObject, &first);
+    EXPECT_EQ(env.geom->world, world);
+    EXPECT_NE(second.easset, nullptr);
+}
+
 TEST_F(zEnvTest, AnAssetTooShortForItsRecordLoadsNothing) {
     _zEnv obj{};
     zEnvInit(&obj, xAssetView(bytes.data(), uint32_t(sizeof(xEnvAsset) - 1)));
