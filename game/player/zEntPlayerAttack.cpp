@@ -764,6 +764,11 @@ uint32_t BbowlWindupEndCheck(xAnimTransition*, xAnimSingle* single, void*) {
 
 uint32_t BbowlTossEndCB(xAnimTransition*, xAnimSingle*, void*) {
     xEntBoulder_BubbleBowl(sBubbleBowlMultiplier);
+    // The charge is spent: the wind-up starts afresh, and the cruise bubble, which waits while
+    // a throw is decided, may launch again.
+    sShouldBubbleBowl = 0;
+    sBubbleBowlTimer = 0.0f;
+    sBubbleBowlLastWindupTime = -1.0f;
     if (level(PLYRATAK_BOWL) > 1) {
         // The upgraded ball rolls off crackling: bolts from its centre, which its update spreads
         // around it, each living until the crackle is removed.

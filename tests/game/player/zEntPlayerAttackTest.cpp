@@ -625,6 +625,19 @@ TEST_F(zEntPlayerAttackTest, ABowlHeldThroughTheTossStartsNoNewBowlForSixTenths)
     EXPECT_EQ(BbowlCheck(nullptr, nullptr, nullptr), 1u);
 }
 
+// The throw spends the wind-up's charge: nothing is left decided for the next wind-up or for
+// the cruise bubble, which does not launch while a throw is decided.
+TEST_F(zEntPlayerAttackTest, TheTossResetsTheWindUp) {
+    globals.player.powerUp[ZPLAYER_POWERUP_MACHOBOWL] = 1;
+    sShouldBubbleBowl = 1;
+    sBubbleBowlTimer = 0.4f;
+    sBubbleBowlLastWindupTime = 0.3f;
+    BbowlTossEndCB(nullptr, nullptr, nullptr);
+    EXPECT_EQ(sShouldBubbleBowl, 0u);
+    EXPECT_FLOAT_EQ(sBubbleBowlTimer, 0.0f);
+    EXPECT_FLOAT_EQ(sBubbleBowlLastWindupTime, -1.0f);
+}
+
 TEST_F(zEntPlayerAttackTest, ALevelOneBallInPlayNeedsAFreshPress) {
     globals.player.powerUp[ZPLAYER_POWERUP_MACHOBOWL] = 1;
     xEntBoulder ball = {};
