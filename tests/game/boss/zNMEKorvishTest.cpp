@@ -2,6 +2,7 @@
 // rating and the evade-point choice, the battle's attacks and golf bombs, the leap along its
 // parabola, the hit reaction, the taunt, the bat, and the words and objects he reads from data.
 #include "game/enemy/hazardFixture.h"
+#include "game/boss/korvishFixture.h"
 #include "game/boss/korvishRig.h"
 
 #include "core/anim/xAnim.h"
@@ -54,78 +55,13 @@ std::string nameOf(uint32_t id) {
 using boss = rig<zNMEKorvish>;
 using batRig = rig<zNMEVQBat>;
 
-class zNMEKorvishTest : public fixture {
+class zNMEKorvishTest : public bossFixture {
   protected:
-    zPlayerGlobals savedPlayer{};
-    int32_t savedCurrent = 0;
-    xCamGroup* savedGroup = nullptr;
-    xCamGroup camGroup{};
-    xEnt player{};
-    xEntFrame frame{};
-    xModelInstance playerModel{};
-    xMat4x3 playerMat{};
-
-    void SetUp() override {
-        fixture::SetUp();
-        for (int32_t t = 0; t < HAZ_TYPE_COUNT; t++) {
-            GlobalData::haztypeHandlers[t] = saved[t];
-            saved[t]->ScenePrepare();
-            saved[t]->model = ball->atomic;
-        }
-        xBehaveMgr_PowerOn();
-        xBehaveMgr_Startup();
-        ASSERT_EQ(zNMEGoals_RegisterTypes(xBehaveMgr_GetSelf()->GetFactory()), 1);
-        xrand_RandomInit();
-        savedPlayer = globals.player;
-        savedCurrent = gCurrentPlayer;
-        savedGroup = gCameraGroup;
-        camGroup.create();
-        gCameraGroup = &camGroup;
-        NME::GlobalData::flg_wonder = 0;
-        placePlayer({0, 0, 100});
-        cruise_bubble::Cam_Launch = nullptr;
-        cruise_bubble::Cam_Return = nullptr;
-    }
-    void TearDown() override {
-        HAZ_Reset();
-        xBehaveMgr_Shutdown();
-        for (int32_t t = 0; t < HAZ_TYPE_COUNT; t++) {
-            saved[t]->model = nullptr;
-            saved[t]->ScenePrepare();
-        }
-        gCameraGroup = savedGroup;
-        globals.player = savedPlayer;
-        gCurrentPlayer = savedCurrent;
-        NME::GlobalData::flg_wonder = 0;
-        cruise_bubble::Cam_Launch = nullptr;
-        cruise_bubble::Cam_Return = nullptr;
-        cruise_bubble::xCamLaunchCam = nullptr;
-        fixture::TearDown();
-    }
-    void placePlayer(const xVec3& at) {
-        playerMat = g_I3;
-        playerMat.pos = at;
-        playerModel.Mat = &playerMat;
-        player.model = &playerModel;
-        player.frame = &frame;
-        player.bound.type = XBOUND_TYPE_SPHERE;
-        player.bound.sph = {at + xVec3{0, 2, 0}, 0.5f};
-        zPlayerGlobals& p = globals.player;
-        p.ent = &player;
-        p.currentCharData = &p.tamblorData;
-        p.tamblorData.Health = 3;
-        p.tamblorData.MaxHealth = 3;
-        p.damageTimer = 0.0f;
-        p.controlGraceTime = 0.0f;
-        p.controlOwner = 0;
-        p.g.DamageTimeHit = 0.5f;
-        for (uint8_t& l : p.powerUp)
-            l = 0;
-        gCurrentPlayer = 0;
-    }
-    void movePlayer(const xVec3& at) {
-        playerMat.pos = at;
-        player.bound.sph.center = at + xVec3{0, 2, 0};
+    // The player also unhurt by the world's damage pacing: no control grace, the hit time.
+    void placePlayer(const xVec3& at) override {
+        bossFixture::placePlayer(at);
+        globals.player.controlGraceTime = 0.0f;
+        globals.player.g.DamageTimeHit = 0.5f;
     }
     // A boss through its scene set-up and reset, facing +z.
     void ready(boss& k) {
@@ -156,19 +92,6 @@ class zNMEKorvishTest : public fixture {
     void run(boss& k, float seconds, batRig* b = nullptr) {
         for (float s = 0.0f; s < seconds - 0.5f * kDt; s += kDt)
             frameOf(k, kDt, b);
-    }
-    static NMEMsg damage(zNMECommon& to, int32_t kind, int32_t amount = 1) {
-        NMEMsg m = to.selfMail(NME_MSG_DAMAGE, NME_DATA_DAMAGE);
-        m.data.damage.kind = kind;
-        m.data.damage.amount = amount;
-        return m;
-    }
-    // Mail as the enemy layer offers it: the active goal first, then the class.
-    static int32_t mail(zNMEKorvish& k, NMEMsg m) {
-        if (xGoal* g = k.psyche->GetCurGoal())
-            if (static_cast<zNMEGoalCommon*>(g)->GoalHandleMail(&m) != 0)
-                return 1;
-        return k.TypeHandleMail(&m);
     }
     static NMEMsg sysEvent(zNMECommon& to, uint32_t event, float p0,
                            xParamWidget w = xParamWidget::none()) {
