@@ -14,9 +14,11 @@
 #include "game/camera/zCamera.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMEHealthMeter.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/event/zEvent.h"
 #include "game/player/zEntCruiseBubble.h"
+#include "game/player/zPlayer.h"
 #include "game/zGlobals.h"
 
 #include <cstdint>
@@ -358,6 +360,62 @@ int32_t NormalProcess(zNMEGoalCommon* g, Boss* boss, Start start, en_trantype* k
     const int32_t r = g->zNMEGoalCommon::Process(kind, dt, data);
     g->flg_unused &= static_cast<uint8_t>(~kAnimWanted);
     return r;
+}
+
+// ---- the fight's stages ------------------------------------------------------------------------
+// `stages` is the fight's table of six stage settings: 0 and 1 before the fight, 2 to 4 its
+// three stages, 5 after it.
+
+// Stage `n` (0 to 5; others ignored): its settings and health, the boss camera wanted in
+// stages 2 to 4, no evade due.
+template <class Boss, class Stage>
+void ApplyStage(Boss* boss, const Stage* const* stages, int32_t n) {
+    if (n < 0 || n > 5)
+        return;
+    boss->stageCfg = stages[n];
+    boss->health = boss->stageCfg->health;
+    boss->camModeWanted = (n >= 2 && n <= 4) ? 2 : 1;
+    boss->evadeTimer = -1.0f;
+    boss->stageIndex = n;
+}
+
+// The scene set-up after the common one: stages 0 then 1, the Normal goal, the bar of the
+// three stages full.
+template <class Boss, class Stage>
+void SetupFight(Boss* boss, NMEHealthMeter::MeterData& bar, const Stage* const* stages,
+                int32_t normalGoal) {
+    boss->SetStage(0);
+    boss->SetStage(1);
+    if (boss->psyche != nullptr)
+        boss->psyche->GoalSet(normalGoal, 0);
+    for (int32_t i = 0; i < 3; i++) {
+        bar.units[i] = stages[2 + i]->health;
+        bar.filled[i] = bar.units[i];
+    }
+}
+
+// The reset after the evade point is chosen: the fight from the top (stage 0 now, stage 2 on
+// the next process), the camera on the player and out of the cruise bubble's hooks, the bar
+// full, the Normal goal, no evade due.
+template <class Boss, class Stage>
+void ResetFight(Boss* boss, NMEHealthMeter::MeterData& bar, const Stage* const* stages,
+                int32_t normalGoal) {
+    boss->health = boss->stageCfg != nullptr ? boss->stageCfg->health : 0;
+    boss->flg_vuln = boss->DfltVulnFlags();
+    boss->camModeNow = 0;
+    boss->bossCam.attach(zPlayerGet());
+    boss->bossCam.priority = 5;
+    boss->bossCam.blend_time = 1.0f;
+    cruise_bubble::Cam_Launch = nullptr;
+    cruise_bubble::Cam_Return = nullptr;
+    for (int32_t i = 0; i < 3; i++)
+        bar.filled[i] = stages[2 + i]->health;
+    boss->beginFight = 1;
+    boss->SetStage(0);
+    if (boss->psyche != nullptr)
+        boss->psyche->GoalSet(normalGoal, 0);
+    boss->evadeTimer = -1.0f;
+    boss->attacksLeft = -1;
 }
 
 } // namespace KorvishShared

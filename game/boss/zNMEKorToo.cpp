@@ -190,14 +190,7 @@ void zNMEKorToo::SelfSetup() {
 
 void zNMEKorToo::Setup() {
     zNMECommon::Setup();
-    SetStage(0);
-    SetStage(1);
-    if (psyche != nullptr)
-        psyche->GoalSet(NME_GOAL_KORT_NORMAL, 0);
-    for (int32_t i = 0; i < 3; i++) {
-        healthBar.units[i] = KorvishToo::Config::cfg_brunStages[2 + i]->health;
-        healthBar.filled[i] = healthBar.units[i];
-    }
+    SetupFight(this, healthBar, KorvishToo::Config::cfg_brunStages, NME_GOAL_KORT_NORMAL);
 }
 
 uint32_t zNMEKorToo::RecordWord(uint32_t offset) const {
@@ -214,32 +207,11 @@ void zNMEKorToo::Reset() {
     const uint32_t gid = RecordWord(kRecEvadeGroup);
     evadeGroup = gid != 0 ? AsGroup(zSceneFindObject(gid)) : nullptr;
     evadePoint = PickEvadePoint(nullptr);
-    health = stageCfg != nullptr ? stageCfg->health : 0;
-    flg_vuln = DfltVulnFlags();
-    camModeNow = 0;
-    bossCam.attach(zPlayerGet());
-    bossCam.priority = 5;
-    bossCam.blend_time = 1.0f;
-    cruise_bubble::Cam_Launch = nullptr;
-    cruise_bubble::Cam_Return = nullptr;
-    for (int32_t i = 0; i < 3; i++)
-        healthBar.filled[i] = KorvishToo::Config::cfg_brunStages[2 + i]->health;
-    beginFight = 1;
-    SetStage(0);
-    if (psyche != nullptr)
-        psyche->GoalSet(NME_GOAL_KORT_NORMAL, 0);
-    evadeTimer = -1.0f;
-    attacksLeft = -1;
+    ResetFight(this, healthBar, KorvishToo::Config::cfg_brunStages, NME_GOAL_KORT_NORMAL);
 }
 
 void zNMEKorToo::SetStage(int32_t n) {
-    if (n < 0 || n > 5)
-        return;
-    stageCfg = KorvishToo::Config::cfg_brunStages[n];
-    health = stageCfg->health;
-    camModeWanted = (n >= 2 && n <= 4) ? 2 : 1;
-    evadeTimer = -1.0f;
-    stageIndex = n;
+    ApplyStage(this, KorvishToo::Config::cfg_brunStages, n);
 }
 
 void zNMEKorToo::BUpdate(xVec3* pos) {

@@ -179,14 +179,7 @@ void zNMEKorvish::Setup() {
                 // The name is data: only a bat is taken as the bat.
                 if (b->typeId == NPC_TYPE_VQBAT && zNPC::enemyOf(&b->ent.base) != nullptr)
                     bat = dynamic_cast<zNMEVQBat*>(static_cast<zNMECommon*>(b));
-    SetStage(0);
-    SetStage(1);
-    if (psyche != nullptr)
-        psyche->GoalSet(NME_GOAL_KOR_NORMAL, 0);
-    for (int32_t i = 0; i < 3; i++) {
-        meter.units[i] = Korvish::Config::cfg_junkStages[2 + i]->health;
-        meter.filled[i] = meter.units[i];
-    }
+    SetupFight(this, meter, Korvish::Config::cfg_junkStages, NME_GOAL_KOR_NORMAL);
 }
 
 uint32_t zNMEKorvish::RecordWord(uint32_t offset) const {
@@ -203,32 +196,11 @@ void zNMEKorvish::Reset() {
     const uint32_t gid = RecordWord(kRecEvadeGroup);
     evadeGroup = gid != 0 ? AsGroup(zSceneFindObject(gid)) : nullptr;
     evadePoint = evadeGroup != nullptr ? PickEvade(nullptr) : MvptFirstFollow();
-    health = stageCfg != nullptr ? stageCfg->health : 0;
-    flg_vuln = DfltVulnFlags();
-    camModeNow = 0;
-    bossCam.attach(zPlayerGet());
-    bossCam.priority = 5;
-    bossCam.blend_time = 1.0f;
-    cruise_bubble::Cam_Launch = nullptr;
-    cruise_bubble::Cam_Return = nullptr;
-    for (int32_t i = 0; i < 3; i++)
-        meter.filled[i] = Korvish::Config::cfg_junkStages[2 + i]->health;
-    beginFight = 1;
-    SetStage(0);
-    if (psyche != nullptr)
-        psyche->GoalSet(NME_GOAL_KOR_NORMAL, 0);
-    evadeTimer = -1.0f;
-    attacksLeft = -1;
+    ResetFight(this, meter, Korvish::Config::cfg_junkStages, NME_GOAL_KOR_NORMAL);
 }
 
 void zNMEKorvish::SetStage(int32_t n) {
-    if (n < 0 || n > 5)
-        return;
-    stageCfg = Korvish::Config::cfg_junkStages[n];
-    health = stageCfg->health;
-    camModeWanted = (n >= 2 && n <= 4) ? 2 : 1;
-    evadeTimer = -1.0f;
-    stageIndex = n;
+    ApplyStage(this, Korvish::Config::cfg_junkStages, n);
 }
 
 namespace Korvish {
