@@ -418,4 +418,35 @@ void ResetFight(Boss* boss, NMEHealthMeter::MeterData& bar, const Stage* const* 
     boss->attacksLeft = -1;
 }
 
+// A frame of the fight before the brain's own: stage 2 on the first process after a reset,
+// the brain's step, the shadow; while he fights, his stage's share of the bar, the requests
+// for post-process and hud (and `extraRequests`), the evade clock (held at -1 with no attacks
+// left); the camera switch in every stage, so that after the defeat the boss camera leaves
+// the group and the cruise bubble's hooks are cleared; the common timers.
+template <class Boss>
+void ProcessFight(Boss* boss, NMEHealthMeter::MeterData& bar, uint8_t extraRequests, float dt) {
+    if (boss->beginFight != 0) {
+        boss->beginFight = 0;
+        boss->SetStage(2);
+    }
+    if (boss->psyche != nullptr)
+        boss->psyche->Timestep(dt, nullptr);
+    const bool alive = boss->IsAlive() != 0;
+    if (alive)
+        boss->ShadStufUpdate();
+    else
+        boss->ShadStufIAmDead();
+    if (alive) {
+        if (boss->stageIndex >= 2 && boss->stageIndex <= 4)
+            bar.filled[boss->stageIndex - 2] = boss->health;
+        boss->flg_request |= extraRequests | NME_REQ_POSTPROCESS | NME_REQ_RENDER_HUD;
+        boss->flg_request &= static_cast<uint8_t>(~NME_REQ_RENDER_EXTRA);
+        if (boss->attacksLeft < 0)
+            boss->evadeTimer = -1.0f;
+        boss->evadeTimer = boss->evadeTimer - dt < -1.0f ? -1.0f : boss->evadeTimer - dt;
+    }
+    CameraSwitch(boss->bossCam, boss->camModeWanted, boss->camModeNow);
+    boss->Common_TimerUpd(dt);
+}
+
 } // namespace KorvishShared

@@ -220,29 +220,7 @@ void zNMEKorToo::BUpdate(xVec3* pos) {
 }
 
 void zNMEKorToo::Process(float dt) {
-    if (beginFight != 0) {
-        beginFight = 0;
-        SetStage(2);
-    }
-    if (psyche != nullptr)
-        psyche->Timestep(dt, nullptr);
-    const bool alive = IsAlive() != 0;
-    if (alive)
-        ShadStufUpdate();
-    else
-        ShadStufIAmDead();
-    if (alive) {
-        healthBar.filled[stageIndex - 2] = health;
-        flg_request |= NME_REQ_POSTPROCESS | NME_REQ_RENDER_HUD;
-        flg_request &= static_cast<uint8_t>(~NME_REQ_RENDER_EXTRA);
-        if (attacksLeft < 0)
-            evadeTimer = -1.0f;
-        evadeTimer = evadeTimer - dt < -1.0f ? -1.0f : evadeTimer - dt;
-    }
-    // The camera switch runs in every stage, so that after the defeat the boss camera
-    // leaves the group and the cruise bubble's hooks are cleared.
-    CameraSwitch(bossCam, camModeWanted, camModeNow);
-    Common_TimerUpd(dt);
+    ProcessFight(this, healthBar, 0, dt);
 }
 
 void zNMEKorToo::PostProcess(float) {

@@ -214,30 +214,7 @@ void zNMEKorvish::BUpdate(xVec3* pos) {
 }
 
 void zNMEKorvish::Process(float dt) {
-    if (beginFight != 0) {
-        beginFight = 0;
-        SetStage(2);
-    }
-    if (psyche != nullptr)
-        psyche->Timestep(dt, nullptr);
-    const bool alive = IsAlive() != 0;
-    if (alive)
-        ShadStufUpdate();
-    else
-        ShadStufIAmDead();
-    if (alive) {
-        if (stageIndex >= 2 && stageIndex <= 4)
-            meter.filled[stageIndex - 2] = health;
-        flg_request |= NME_REQ_NEWTIME | NME_REQ_POSTPROCESS | NME_REQ_RENDER_HUD;
-        flg_request &= static_cast<uint8_t>(~NME_REQ_RENDER_EXTRA);
-        if (attacksLeft < 0)
-            evadeTimer = -1.0f;
-        evadeTimer = evadeTimer - dt < -1.0f ? -1.0f : evadeTimer - dt;
-    }
-    // The camera switch runs in every stage, so that after the defeat the boss camera
-    // leaves the group and the cruise bubble's hooks are cleared.
-    CameraSwitch(bossCam, camModeWanted, camModeNow);
-    Common_TimerUpd(dt);
+    ProcessFight(this, meter, NME_REQ_NEWTIME, dt);
 }
 
 void zNMEKorvish::PostProcess(float) {
