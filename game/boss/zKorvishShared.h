@@ -13,9 +13,11 @@
 #include "game/camera/zBossCam_Binary.h"
 #include "game/camera/zCamera.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
+#include "game/enemy/goals/zNMEGoalLoopAnim.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEHealthMeter.h"
 #include "game/enemy/zNMEMsg.h"
+#include "game/enemy/zNMESupport.h"
 #include "game/event/zEvent.h"
 #include "game/player/zEntCruiseBubble.h"
 #include "game/player/zPlayer.h"
@@ -447,6 +449,42 @@ void ProcessFight(Boss* boss, NMEHealthMeter::MeterData& bar, uint8_t extraReque
     }
     CameraSwitch(boss->bossCam, boss->camModeWanted, boss->camModeNow);
     boss->Common_TimerUpd(dt);
+}
+
+// ---- the evade and the hit reaction ----------------------------------------------------------
+
+// Leaving the evade: the leap's parabola given back (and no ribbon); with a boss, his
+// collision restored, the evade cooldown and the attacks before the next evade of his stage.
+// Whether there is a boss, whose trails the fight then fades.
+template <class Boss> bool EvadeLeave(Boss* boss, xParabola*& parabola, void*& ribbon) {
+    if (parabola != nullptr)
+        NMEC_ParabolaRelease(parabola);
+    parabola = nullptr;
+    ribbon = nullptr;
+    if (boss == nullptr)
+        return false;
+    NMEGoal_RestoreCollision(boss);
+    boss->evadeTimer = boss->stageCfg->evadeCooldown;
+    boss->attacksLeft = boss->stageCfg->attacksBeforeEvade;
+    return true;
+}
+
+// The end of the hit reaction's animation within dt: with no health left the next stage and
+// Normal; else Battle when the reaction is the lowest goal, a pop when it was pushed. Whether
+// it ended (its transition in `next`).
+template <class Boss>
+bool ReactionEnds(zNMEGoalCommon* g, Boss* boss, float dt, en_trantype* kind, int32_t* next) {
+    if (!AnimEnds(boss, dt))
+        return false;
+    if (boss->health < 1) {
+        boss->SetStage(boss->stageIndex + 1);
+        *next = Role(g, NME_GOAL_ROLE_NORMAL, GOAL_TRAN_SET, kind);
+    } else if (AtBottom(g)) {
+        *next = Role(g, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
+    } else {
+        *next = Direct(g, 0, GOAL_TRAN_POP, kind);
+    }
+    return true;
 }
 
 } // namespace KorvishShared

@@ -720,15 +720,8 @@ int32_t zNMEGoalKorEvade::Process(en_trantype* kind, float dt, void* data) {
 
 int32_t zNMEGoalKorEvade::Exit(float, void*) {
     zNMEKorvish* kor = korOf(this);
-    if (parabola != nullptr)
-        NMEC_ParabolaRelease(parabola);
-    parabola = nullptr;
-    ribbon = nullptr;
-    if (kor == nullptr)
+    if (!EvadeLeave(kor, parabola, ribbon))
         return 0;
-    NMEGoal_RestoreCollision(kor);
-    kor->evadeTimer = kor->stageCfg->evadeCooldown;
-    kor->attacksLeft = kor->stageCfg->attacksBeforeEvade;
     kor->leapBlur.set_lifetime(0.0f, 0.5f);
     return 0;
 }
@@ -751,15 +744,9 @@ int32_t zNMEGoalKorDamage::Process(en_trantype* kind, float dt, void* data) {
     zNMEKorvish* kor = korOf(this);
     if (kor == nullptr)
         return zNMEGoalCommon::Process(kind, dt, data);
-    if (AnimEnds(kor, dt)) {
-        if (kor->health < 1) {
-            kor->SetStage(kor->stageIndex + 1);
-            return Role(this, NME_GOAL_ROLE_NORMAL, GOAL_TRAN_SET, kind);
-        }
-        if (AtBottom(this))
-            return Role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
-        return Direct(this, 0, GOAL_TRAN_POP, kind);
-    }
+    int32_t next = 0;
+    if (ReactionEnds(this, kor, dt, kind, &next))
+        return next;
     kor->MatFacePlayer(dt, kPi, 1);
     return zNMEGoalCommon::Process(kind, dt, data);
 }
