@@ -75,6 +75,14 @@ inline bool AtBottom(const xGoal* g) {
     return psy != nullptr && psy->staktop >= 0 && psy->goalstak[0] == g;
 }
 
+// Back to the fight from a goal that is over: Battle when the goal is the lowest of the
+// stack, else a pop to the goal it was pushed on.
+inline int32_t BackToBattle(zNMEGoalCommon* g, en_trantype* kind) {
+    if (AtBottom(g))
+        return Role(g, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
+    return Direct(g, 0, GOAL_TRAN_POP, kind);
+}
+
 // The taunt condition: the player beaten, or hurt by the world while 10 or more away.
 inline bool TauntCondition(const zNMECommon* boss) {
     if (PlayerHealth() == 0)
@@ -470,8 +478,7 @@ template <class Boss> bool EvadeLeave(Boss* boss, xParabola*& parabola, void*& r
 }
 
 // The end of the hit reaction's animation within dt: with no health left the next stage and
-// Normal; else Battle when the reaction is the lowest goal, a pop when it was pushed. Whether
-// it ended (its transition in `next`).
+// Normal; else back to the fight. Whether it ended (its transition in `next`).
 template <class Boss>
 bool ReactionEnds(zNMEGoalCommon* g, Boss* boss, float dt, en_trantype* kind, int32_t* next) {
     if (!AnimEnds(boss, dt))
@@ -479,10 +486,8 @@ bool ReactionEnds(zNMEGoalCommon* g, Boss* boss, float dt, en_trantype* kind, in
     if (boss->health < 1) {
         boss->SetStage(boss->stageIndex + 1);
         *next = Role(g, NME_GOAL_ROLE_NORMAL, GOAL_TRAN_SET, kind);
-    } else if (AtBottom(g)) {
-        *next = Role(g, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
     } else {
-        *next = Direct(g, 0, GOAL_TRAN_POP, kind);
+        *next = BackToBattle(g, kind);
     }
     return true;
 }

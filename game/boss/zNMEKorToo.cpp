@@ -584,9 +584,7 @@ int32_t zNMEGoalKortTaunt::Process(en_trantype* kind, float dt, void* data) {
     if (evadeNow(this, kor, kind, &next))
         return next;
     if (!TauntCondition(kor)) {
-        if (AtBottom(this))
-            return Role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
-        return Direct(this, 0, GOAL_TRAN_POP, kind);
+        return BackToBattle(this, kind);
     }
     kor->MatFacePlayer(dt, kPi, 1);
     return zNMEGoalCommon::Process(kind, dt, data);

@@ -595,9 +595,7 @@ int32_t zNMEGoalKorTaunt::Process(en_trantype* kind, float dt, void* data) {
     if (kor == nullptr)
         return zNMEGoalCommon::Process(kind, dt, data);
     if (!TauntCondition(kor)) {
-        if (AtBottom(this))
-            return Role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
-        return Direct(this, 0, GOAL_TRAN_POP, kind);
+        return BackToBattle(this, kind);
     }
     kor->MatFacePlayer(dt, kPi, 1);
     return zNMEGoalCommon::Process(kind, dt, data);
