@@ -38,13 +38,6 @@ namespace {
 
 using namespace benchkorvish;
 
-int bombsInFlight() {
-    int n = 0;
-    for (const zNMEHazard& h : GlobalData::hazards)
-        n += (h.flags & HAZ_FLAG_INUSE) != 0 && h.type == KORVISH_HAZ_GOLFBALL ? 1 : 0;
-    return n;
-}
-
 void BM_KorvishFight(benchmark::State& state) {
     OSInit();
     xMemInit();
@@ -108,27 +101,7 @@ void BM_KorvishFight(benchmark::State& state) {
     GlobalData::haztypeHandlers[KORVISH_HAZ_GOLFBALL]->model = bomb;
     {
         // Six evade points on a ring 12 across the yard's middle.
-        std::vector<xMovePointAsset> pa(6);
-        std::vector<zMovePoint> pts(6);
-        std::vector<xParamWidget> items;
-        for (int i = 0; i < 6; i++) {
-            const float a = 1.0471976f * float(i);
-            pts[i] = {};
-            pts[i].base.kind = &zMovePointKind;
-            pts[i].base.baseType = 13;
-            pts[i].asset = &pa[i];
-            pts[i].pos = {12.0f * std::cos(a), 0.0f, 12.0f * std::sin(a)};
-            pts[i].on = 1;
-        }
-        for (zMovePoint& p : pts)
-            items.push_back(xParamWidget::fromObject(&p.base));
-        xGroupAsset ga{};
-        ga.itemCount = 6;
-        xGroup group{};
-        group.base.kind = &xGroupKind;
-        group.asset = &ga;
-        group.item = items.data();
-        group.flg_group = XGROUP_RESOLVED;
+        evadeRing ring(0.0f);
 
         standing<zNMEKorvish> boss(NPC_TYPE_KORVISH);
         standing<zNMEVQBat> bat(NPC_TYPE_VQBAT);
@@ -137,7 +110,7 @@ void BM_KorvishFight(benchmark::State& state) {
         bat.Reset();
         boss.bat = &bat;
         bat.boss = &boss;
-        boss.evadeGroup = &group;
+        boss.evadeGroup = &ring.group;
 
         const float dt = 1.0f / 60.0f;
         double seconds = 0.0;
@@ -160,7 +133,7 @@ void BM_KorvishFight(benchmark::State& state) {
             const int32_t now = static_cast<int32_t>(boss.GIDOfActive());
             leaps += now == NME_GOAL_KOR_EVADE && was != NME_GOAL_KOR_EVADE ? 1 : 0;
             was = now;
-            inFlight += bombsInFlight();
+            inFlight += hazardsInFlight(KORVISH_HAZ_GOLFBALL);
         }
         const double bombs = inFlight / static_cast<double>(state.iterations());
         state.counters["bombs_in_flight"] = bombs;

@@ -1,18 +1,24 @@
-// What the Korvish fights' benchmarks share: a small box model for their thrown hazards, one
-// animation slot whose clock the frame advances, and a boss standing on its own 31 matrices.
+// What the Korvish fights' benchmarks share: a small box model for their thrown hazards, the
+// count of those in flight, a ring of evade points in a group, one animation slot whose clock
+// the frame advances, and a boss standing on its own 31 matrices.
 #pragma once
 
 #include "core/anim/xAnim.h"
 #include "core/behave/xBehaveMgr.h"
 #include "core/collision/xBound.h"
 #include "core/entity/xEnt.h"
+#include "core/group/xGroup.h"
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
 #include "game/boss/zNMEKorvish.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMEHazard.h"
+#include "game/entity/zMovePoint.h"
 #include "tools/lib/mdlWriter.h"
 
+#include <cmath>
 #include <utility>
+#include <vector>
 
 namespace benchkorvish {
 
@@ -29,6 +35,41 @@ inline mdlClump boxModel() {
     c.atomics.push_back({0, 0});
     return c;
 }
+
+// The hazards of `type` in flight.
+inline int hazardsInFlight(int32_t type) {
+    int n = 0;
+    for (const zNMEHazard& h : GlobalData::hazards)
+        n += (h.flags & HAZ_FLAG_INUSE) != 0 && h.type == type ? 1 : 0;
+    return n;
+}
+
+// Six evade points on a ring 12 across the middle, the first at angle `from`, in a group.
+struct evadeRing {
+    std::vector<xMovePointAsset> pa;
+    std::vector<zMovePoint> pts;
+    std::vector<xParamWidget> items;
+    xGroupAsset ga{};
+    xGroup group{};
+    explicit evadeRing(float from) : pa(6), pts(6) {
+        for (int i = 0; i < 6; i++) {
+            const float a = 1.0471976f * float(i) + from;
+            pts[i] = {};
+            pts[i].base.kind = &zMovePointKind;
+            pts[i].base.baseType = 13;
+            pts[i].asset = &pa[i];
+            pts[i].pos = {12.0f * std::cos(a), 0.0f, 12.0f * std::sin(a)};
+            pts[i].on = 1;
+        }
+        for (zMovePoint& p : pts)
+            items.push_back(xParamWidget::fromObject(&p.base));
+        ga.itemCount = 6;
+        group.base.kind = &xGroupKind;
+        group.asset = &ga;
+        group.item = items.data();
+        group.flg_group = XGROUP_RESOLVED;
+    }
+};
 
 // One animation slot whose state the picks set and whose clock the frame advances (the
 // attack 1.5 s, the leap's prep and landing 0.5 s, the rest 2 s): no animation data is read.

@@ -45,13 +45,6 @@ namespace {
 
 using namespace benchkorvish;
 
-int knivesInFlight() {
-    int n = 0;
-    for (const zNMEHazard& h : GlobalData::hazards)
-        n += (h.flags & HAZ_FLAG_INUSE) != 0 && h.type == KORTOO_HAZ_KNIFE ? 1 : 0;
-    return n;
-}
-
 void BM_KorvishSeaFight(benchmark::State& state) {
     OSInit();
     xMemInit();
@@ -119,33 +112,13 @@ void BM_KorvishSeaFight(benchmark::State& state) {
     GlobalData::haztypeHandlers[KORTOO_HAZ_KNIFE]->model = knife;
     {
         // Six evade points on a ring 12 across the middle, on both sides of z = 0.
-        std::vector<xMovePointAsset> pa(6);
-        std::vector<zMovePoint> pts(6);
-        std::vector<xParamWidget> items;
-        for (int i = 0; i < 6; i++) {
-            const float a = 1.0471976f * float(i) + 0.5f;
-            pts[i] = {};
-            pts[i].base.kind = &zMovePointKind;
-            pts[i].base.baseType = 13;
-            pts[i].asset = &pa[i];
-            pts[i].pos = {12.0f * std::cos(a), 0.0f, 12.0f * std::sin(a)};
-            pts[i].on = 1;
-        }
-        for (zMovePoint& p : pts)
-            items.push_back(xParamWidget::fromObject(&p.base));
-        xGroupAsset ga{};
-        ga.itemCount = 6;
-        xGroup group{};
-        group.base.kind = &xGroupKind;
-        group.asset = &ga;
-        group.item = items.data();
-        group.flg_group = XGROUP_RESOLVED;
+        evadeRing ring(0.5f);
 
         standing<zNMEKorToo> boss(NPC_TYPE_KORTOO);
         boss.InitFight();
         boss.Setup();
         boss.Reset();
-        boss.evadeGroup = &group;
+        boss.evadeGroup = &ring.group;
 
         // The sea module sees him in the enemy module's list.
         zMODEnemy enemies;
@@ -181,14 +154,14 @@ void BM_KorvishSeaFight(benchmark::State& state) {
             boss.anim.single.Time += dt;
             // Outside the figure: eleven knives kept in flight (a fan of stage C), and the
             // particle arena emptied so that every emission of the next frame finds room.
-            for (int32_t n = 0; n < 11 && knivesInFlight() < 11; n++)
+            for (int32_t n = 0; n < 11 && hazardsInFlight(KORTOO_HAZ_KNIFE) < 11; n++)
                 if (boss.ThrowKnife_Toes(n, mat.pos) == 0)
                     break;
             xParticleBatchReset();
             const int32_t now = static_cast<int32_t>(boss.GIDOfActive());
             leaps += now == NME_GOAL_KORT_EVADE && was != NME_GOAL_KORT_EVADE ? 1 : 0;
             was = now;
-            inFlight += knivesInFlight();
+            inFlight += hazardsInFlight(KORTOO_HAZ_KNIFE);
         }
         const double knives = inFlight / static_cast<double>(state.iterations());
         state.counters["knives_in_flight"] = knives;

@@ -141,9 +141,6 @@ bool crossesSea(const zNMEKorToo* kor) {
     return kor->evadePoint != nullptr && me != nullptr && kor->evadePoint->pos.z * me->z < 0.0f;
 }
 
-// The wanted mark: the goal's idle restarted while it is set.
-constexpr uint8_t kAnimWanted = 0x01;
-
 // Rating 2 inside Attack, Taunt and Damage: the next evade point, and the leap.
 bool evadeNow(zNMEGoalCommon* g, zNMEKorToo* kor, en_trantype* kind, int32_t* next) {
     if (kor->VisionTarget(globals.player.ent, 2, 0) != 2)
@@ -174,16 +171,9 @@ void zNMEKorToo::Init(xEntAsset* asset) {
 
 void zNMEKorToo::InitFight() {
     CreateConfig(nullptr);
-    const float* c = KorvishToo::Camera::cfg_bossCam;
-    float* dst = &bossCam.rest_distance;
-    for (int32_t i = 0; i < 15; i++)
-        dst[i] = c[i];
-    bossCam.create();
-    bossCam.priority = 5;
-    bossCam.blend_time = 1.0f;
+    CameraCreate(bossCam, KorvishToo::Camera::cfg_bossCam);
     bossCam.override_cb = BossCamOverride;
     bossCam.override_context = this;
-    cruise_bubble::xCamLaunchCam = &bossCam;
     voice.InitWithSounds(sVoice, 2);
     blurSmall.create();
     blurLarge.create();
@@ -200,14 +190,7 @@ void zNMEKorToo::SelfSetup() {
 
 void zNMEKorToo::Setup() {
     zNMECommon::Setup();
-    SetStage(0);
-    SetStage(1);
-    if (psyche != nullptr)
-        psyche->GoalSet(NME_GOAL_KORT_NORMAL, 0);
-    for (int32_t i = 0; i < 3; i++) {
-        healthBar.units[i] = KorvishToo::Config::cfg_brunStages[2 + i]->health;
-        healthBar.filled[i] = healthBar.units[i];
-    }
+    SetupFight(this, healthBar, KorvishToo::Config::cfg_brunStages, NME_GOAL_KORT_NORMAL);
 }
 
 uint32_t zNMEKorToo::RecordWord(uint32_t offset) const {
@@ -224,32 +207,11 @@ void zNMEKorToo::Reset() {
     const uint32_t gid = RecordWord(kRecEvadeGroup);
     evadeGroup = gid != 0 ? AsGroup(zSceneFindObject(gid)) : nullptr;
     evadePoint = PickEvadePoint(nullptr);
-    health = stageCfg != nullptr ? stageCfg->health : 0;
-    flg_vuln = DfltVulnFlags();
-    camModeNow = 0;
-    bossCam.attach(zPlayerGet());
-    bossCam.priority = 5;
-    bossCam.blend_time = 1.0f;
-    cruise_bubble::Cam_Launch = nullptr;
-    cruise_bubble::Cam_Return = nullptr;
-    for (int32_t i = 0; i < 3; i++)
-        healthBar.filled[i] = KorvishToo::Config::cfg_brunStages[2 + i]->health;
-    beginFight = 1;
-    SetStage(0);
-    if (psyche != nullptr)
-        psyche->GoalSet(NME_GOAL_KORT_NORMAL, 0);
-    evadeTimer = -1.0f;
-    attacksLeft = -1;
+    ResetFight(this, healthBar, KorvishToo::Config::cfg_brunStages, NME_GOAL_KORT_NORMAL);
 }
 
 void zNMEKorToo::SetStage(int32_t n) {
-    if (n < 0 || n > 5)
-        return;
-    stageCfg = KorvishToo::Config::cfg_brunStages[n];
-    health = stageCfg->health;
-    camModeWanted = (n >= 2 && n <= 4) ? 2 : 1;
-    evadeTimer = -1.0f;
-    stageIndex = n;
+    ApplyStage(this, KorvishToo::Config::cfg_brunStages, n);
 }
 
 void zNMEKorToo::BUpdate(xVec3* pos) {
@@ -258,53 +220,15 @@ void zNMEKorToo::BUpdate(xVec3* pos) {
 }
 
 void zNMEKorToo::Process(float dt) {
-    if (beginFight != 0) {
-        beginFight = 0;
-        SetStage(2);
-    }
-    if (psyche != nullptr)
-        psyche->Timestep(dt, nullptr);
-    const bool alive = IsAlive() != 0;
-    if (alive)
-        ShadStufUpdate();
-    else
-        ShadStufIAmDead();
-    if (alive) {
-        healthBar.filled[stageIndex - 2] = health;
-        flg_request |= NME_REQ_POSTPROCESS | NME_REQ_RENDER_HUD;
-        flg_request &= static_cast<uint8_t>(~NME_REQ_RENDER_EXTRA);
-        if (attacksLeft < 0)
-            evadeTimer = -1.0f;
-        evadeTimer = evadeTimer - dt < -1.0f ? -1.0f : evadeTimer - dt;
-    }
-    // The camera switch runs in every stage, so that after the defeat the boss camera
-    // leaves the group and the cruise bubble's hooks are cleared.
-    if (camModeWanted != camModeNow) {
-        if (camModeNow == 2) {
-            cruise_bubble::Cam_Launch = nullptr;
-            cruise_bubble::Cam_Return = nullptr;
-            if (gCameraGroup != nullptr)
-                gCameraGroup->remove(bossCam, false);
-        }
-        if (camModeWanted == 2) {
-            cruise_bubble::Cam_Launch = cruise_bubble::xCamLaunch;
-            cruise_bubble::Cam_Return = cruise_bubble::xCamReturn;
-            if (gCameraGroup != nullptr)
-                gCameraGroup->add(bossCam, false);
-        }
-        camModeNow = camModeWanted;
-    }
-    Common_TimerUpd(dt);
+    ProcessFight(this, healthBar, 0, dt);
 }
 
 void zNMEKorToo::PostProcess(float) {
-    bossCam.target_a = PlayerPos();
-    bossCam.target_b = Pos();
-    bossCam.target_b_radius = 5.0f;
+    CameraTargets(bossCam, this);
 }
 
 const xVec3* zNMEKorToo::Pos() const {
-    return ent.model != nullptr && ent.model->Mat != nullptr ? &ent.model->Mat->pos : nullptr;
+    return ModelPos(this);
 }
 
 void zNMEKorToo::RenderHud() {
@@ -312,16 +236,7 @@ void zNMEKorToo::RenderHud() {
 }
 
 void zNMEKorToo::Destroy() {
-    cruise_bubble::Cam_Launch = nullptr;
-    cruise_bubble::Cam_Return = nullptr;
-    // The launch camera is about to go: the cruise bubble keeps no reference to it.
-    if (cruise_bubble::xCamLaunchCam == &bossCam)
-        cruise_bubble::xCamLaunchCam = nullptr;
-    if (gCameraGroup != nullptr)
-        gCameraGroup->remove(bossCam, true);
-    bossCam.override_cb = nullptr;
-    bossCam.override_context = nullptr;
-    bossCam.destroy();
+    CameraDestroy(bossCam);
     blurSmall.deactivate();
     blurLarge.deactivate();
     SelfDestroy();
@@ -358,26 +273,8 @@ void zNMEKorToo::RespondToHittingPlayer() {
 }
 
 int32_t zNMEKorToo::GoalPick(xGoal*, int32_t& id, en_trantype&) {
-    switch (id) {
-    case NME_GOAL_ROLE_NORMAL:
-        id = NME_GOAL_KORT_NORMAL;
-        return 1;
-    case NME_GOAL_ROLE_AWARE:
-    case NME_GOAL_ROLE_BATTLE:
-        id = NME_GOAL_KORT_BATTLE;
-        return 1;
-    case NME_GOAL_ROLE_WOUND:
-        id = NME_GOAL_KORT_DAMAGE;
-        return 1;
-    case NME_GOAL_ROLE_ATTACK:
-        id = NME_GOAL_KORT_ATTACK;
-        return 1;
-    case NME_GOAL_ROLE_TAUNT:
-        id = NME_GOAL_KORT_TAUNT;
-        return 1;
-    default:
-        return 0;
-    }
+    return GoalForRole(id, {NME_GOAL_KORT_NORMAL, NME_GOAL_KORT_BATTLE, NME_GOAL_KORT_DAMAGE,
+                            NME_GOAL_KORT_ATTACK, NME_GOAL_KORT_TAUNT});
 }
 
 uint32_t zNMEKorToo::AnimPick(int32_t gid, en_npcgspot spot, xGoal*) {
@@ -492,95 +389,27 @@ zMovePoint* zNMEKorToo::PickEvadePoint(zMovePoint* current) const {
 }
 
 void zNMEKorToo::SendStageEnded() {
-    uint32_t ended = 0;
-    switch (stageIndex) {
-    case 2:
-        ended = KOR_EVENT_A_ENDED;
-        break;
-    case 3:
-        ended = KOR_EVENT_B_ENDED;
-        break;
-    case 4:
-        ended = KOR_EVENT_C_ENDED;
-        break;
-    default:
-        return;
-    }
-    zEntEvent(&ent.base, &ent.base, KOR_EVENT_STAGE_ENDED);
-    zEntEvent(&ent.base, &ent.base, ended);
+    KorvishShared::SendStageEnded(this, stageIndex, false);
 }
 
 void zNMEKorToo::Die() {
-    if (psyche != nullptr) {
-        if (auto* dead = dynamic_cast<zNMEGoalDead*>(psyche->FindGoal(NME_GOAL_KORT_DEAD)))
-            dead->mode = 2;
-        psyche->GoalSet(NME_GOAL_KORT_DEAD, 0);
-    }
-    SetStage(5);
+    KorvishShared::Die(this, NME_GOAL_KORT_DEAD);
 }
 
 bool zNMEKorToo::SpendHealth(int32_t amount) {
-    health -= amount;
-    if (health < 0)
-        health = 0;
-    if (health >= 1)
-        return false;
-    const int32_t stage = stageIndex;
-    SendStageEnded();
-    if (stage == 4) {
-        Die();
-        return true;
-    }
-    return false;
+    return KorvishShared::SpendHealth(this, amount);
 }
 
 int32_t zNMEKorToo::KorMailDamage(NMEDamageInfo* dmg) {
-    const int32_t k = dmg->kind;
-    if (k == 0 || k == 21)
-        return 0;
-    if (k == 12)
-        return 1;
-    if (k == 6) {
-        Die();
-        return 1;
-    }
-    if (k < 1 || k > 24)
-        return 0;
-    if (!SpendHealth(dmg->amount) && psyche != nullptr)
-        psyche->GoalSet(NME_GOAL_KORT_DAMAGE, 0);
-    return 1;
+    return KorvishShared::MailDamage(this, dmg, NME_GOAL_KORT_DAMAGE);
 }
 
 int32_t zNMEKorToo::KorMailSys(NMESysEvent* ev) {
-    switch (ev->event) {
-    case KOR_EVENT_STAGE_SET: {
-        // The parameter is data: compared before it is truncated.
-        const float p = ev->param[0] + 0.1f;
-        int32_t stage = 0;
-        if (!(p >= 1.0f))
-            stage = 1;
-        else if (p < 5.0f)
-            stage = static_cast<int32_t>(p) + 1;
-        SetStage(stage);
-        return 1;
-    }
-    case KOR_EVENT_MOVEPOINT_GROUP:
-        // Only a group object; asset bytes or another kind give no group.
-        evadeGroup = AsGroup(ev->widget.object);
-        return 1;
-    default:
-        return DfltSysEventMail(ev);
-    }
+    return KorvishShared::MailSys(this, ev);
 }
 
 int32_t zNMEKorToo::TypeHandleMail(NMEMsg* msg) {
-    if (msg == nullptr)
-        return 0;
-    if (msg->kind == NME_MSG_SYSEVENT && msg->dataKind == NME_DATA_SYSEVENT)
-        return KorMailSys(&msg->data.sysevent);
-    if (msg->kind == NME_MSG_DAMAGE && msg->dataKind == NME_DATA_DAMAGE)
-        return KorMailDamage(&msg->data.damage);
-    return 0;
+    return KorvishShared::HandleMail(this, msg);
 }
 
 int32_t zNMEKorToo::ThrowKnife_Toes(int32_t i, const xVec3& target) {
@@ -648,44 +477,20 @@ void zNMEKorToo::SplashLanding(const xParabola* p) {
 // ---- the goals -------------------------------------------------------------------------------
 
 int32_t zNMEGoalKortNormal::Enter(float dt, void* data) {
-    zNMEGoalCommon::Enter(dt, data);
-    flg_unused |= kAnimWanted;
-    return 0;
+    return NormalEnter(this, dt, data);
 }
 
 int32_t zNMEGoalKortNormal::Process(en_trantype* kind, float dt, void* data) {
-    zNMEKorToo* kor = korOf(this);
-    if (kor == nullptr)
-        return zNMEGoalCommon::Process(kind, dt, data);
-    if (kor->VisionTarget(globals.player.ent, 0, 0) < 5)
-        return Role(this, NME_GOAL_ROLE_AWARE, GOAL_TRAN_SET, kind);
-    if (flg_unused & kAnimWanted)
-        anid = kor->AnimStartGoal(GetID(), NME_GSPOT_START);
-    const int32_t r = zNMEGoalCommon::Process(kind, dt, data);
-    flg_unused &= static_cast<uint8_t>(~kAnimWanted);
-    return r;
+    auto* kor = korOf(this);
+    auto start = [kor](int32_t gid, int32_t spot) { return kor->AnimStartGoal(gid, spot); };
+    return NormalProcess(this, kor, start, kind, dt, data);
 }
 
 int32_t zNMEGoalKortNormal::Exit(float, void*) {
     zNMEKorToo* kor = korOf(this);
     if (kor == nullptr)
         return 0;
-    uint32_t began = 0;
-    switch (kor->stageIndex) {
-    case 2:
-        began = KOR_EVENT_A_BEGAN;
-        break;
-    case 3:
-        began = KOR_EVENT_B_BEGAN;
-        break;
-    case 4:
-        began = KOR_EVENT_C_BEGAN;
-        break;
-    default:
-        return 0;
-    }
-    zEntEvent(&kor->ent.base, &kor->ent.base, KOR_EVENT_STAGE_BEGAN);
-    zEntEvent(&kor->ent.base, &kor->ent.base, began);
+    SendStageBegan(kor, kor->stageIndex);
     return 0;
 }
 
@@ -779,9 +584,7 @@ int32_t zNMEGoalKortTaunt::Process(en_trantype* kind, float dt, void* data) {
     if (evadeNow(this, kor, kind, &next))
         return next;
     if (!TauntCondition(kor)) {
-        if (AtBottom(this))
-            return Role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
-        return Direct(this, 0, GOAL_TRAN_POP, kind);
+        return BackToBattle(this, kind);
     }
     kor->MatFacePlayer(dt, kPi, 1);
     return zNMEGoalCommon::Process(kind, dt, data);
@@ -914,28 +717,16 @@ int32_t zNMEGoalKortEvade::Process(en_trantype* kind, float dt, void* data) {
 
 int32_t zNMEGoalKortEvade::Exit(float, void*) {
     zNMEKorToo* kor = korOf(this);
-    if (parabola != nullptr)
-        NMEC_ParabolaRelease(parabola);
-    parabola = nullptr;
-    ribbon = nullptr;
-    if (kor == nullptr)
+    if (!EvadeLeave(kor, parabola, ribbon))
         return 0;
-    NMEGoal_RestoreCollision(kor);
-    kor->evadeTimer = kor->stageCfg->evadeCooldown;
-    kor->attacksLeft = kor->stageCfg->attacksBeforeEvade;
     kor->blurSmall.set_lifetime(0.0f, 0.5f);
     kor->blurLarge.set_lifetime(0.0f, 0.5f);
     return 0;
 }
 
 int32_t zNMEGoalKortEvade::GoalHandleMail(NMEMsg* mail) {
-    zNMEKorToo* kor = korOf(this);
-    if (kor == nullptr || mail == nullptr || mail->kind != NME_MSG_DAMAGE ||
-        mail->dataKind != NME_DATA_DAMAGE)
-        return 0;
     // A hit in the air costs health and starts no reaction.
-    kor->SpendHealth(mail->data.damage.amount);
-    return 1;
+    return SpendOnDamageMail(korOf(this), mail, false);
 }
 
 int32_t zNMEGoalKortDamage::Enter(float dt, void* data) {
@@ -951,16 +742,9 @@ int32_t zNMEGoalKortDamage::Process(en_trantype* kind, float dt, void* data) {
     zNMEKorToo* kor = korOf(this);
     if (kor == nullptr)
         return zNMEGoalCommon::Process(kind, dt, data);
-    if (AnimEnds(kor, dt)) {
-        if (kor->health < 1) {
-            kor->SetStage(kor->stageIndex + 1);
-            return Role(this, NME_GOAL_ROLE_NORMAL, GOAL_TRAN_SET, kind);
-        }
-        if (AtBottom(this))
-            return Role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
-        return Direct(this, 0, GOAL_TRAN_POP, kind);
-    }
     int32_t next = 0;
+    if (ReactionEnds(this, kor, dt, kind, &next))
+        return next;
     if (kor->health > 0 && evadeNow(this, kor, kind, &next))
         return next;
     // He does not turn toward the player during the reaction.
@@ -974,13 +758,7 @@ int32_t zNMEGoalKortDamage::Exit(float, void*) {
 }
 
 int32_t zNMEGoalKortDamage::GoalHandleMail(NMEMsg* mail) {
-    zNMEKorToo* kor = korOf(this);
-    if (kor == nullptr || mail == nullptr || mail->kind != NME_MSG_DAMAGE ||
-        mail->dataKind != NME_DATA_DAMAGE)
-        return 0;
-    if (mail->data.damage.kind == 13)
-        kor->SpendHealth(mail->data.damage.amount);
-    return 1;
+    return SpendOnDamageMail(korOf(this), mail, true);
 }
 
 int32_t zNMEGoalKortDead::Enter(float dt, void* data) {

@@ -10,6 +10,7 @@
 #include "core/model/xModel.h"
 #include "core/util/xAssetView.h"
 #include "core/str/xString.h"
+#include "game/boss/zKorvishShared.h"
 #include "game/camera/zCamera.h"
 #include "game/enemy/goals/zNMEGoalLoopAnim.h"
 #include "game/enemy/zMODEnemy.h"
@@ -29,6 +30,8 @@
 
 #include <cmath>
 #include <initializer_list>
+
+using namespace KorvishShared;
 
 // ---- tuning -------------------------------------------------------------------------------
 
@@ -103,65 +106,9 @@ int32_t rand4() {
     return static_cast<int32_t>(xurand() * 3.99f);
 }
 
-const xVec3* playerPos() {
-    const xEnt* p = globals.player.ent;
-    if (p == nullptr || p->model == nullptr || p->model->Mat == nullptr)
-        return nullptr;
-    return &p->model->Mat->pos;
-}
-
-int32_t playerHealth() {
-    const zPlayerGlobals& p = globals.player;
-    return p.currentCharData != nullptr ? p.currentCharData->Health : 0;
-}
-
 zNMEKorvish* korOf(const zNMEGoalCommon* g) {
     return dynamic_cast<zNMEKorvish*>(g->NME());
 }
-
-// A goal's transition through the boss's role map.
-int32_t role(zNMEGoalCommon* g, int32_t r, en_trantype tran, en_trantype* kind) {
-    int32_t id = r;
-    en_trantype k = tran;
-    if (zNMECommon* nme = g->NME())
-        nme->GoalPick(g, id, k);
-    *kind = k;
-    g->flg_info &= static_cast<uint8_t>(~(NME_GOAL_STEP_ENTERED | NME_GOAL_STEP_RESUMED));
-    return id;
-}
-int32_t direct(zNMEGoalCommon* g, int32_t id, en_trantype tran, en_trantype* kind) {
-    *kind = tran;
-    g->flg_info &= static_cast<uint8_t>(~(NME_GOAL_STEP_ENTERED | NME_GOAL_STEP_RESUMED));
-    return id;
-}
-
-// Whether the goal is the lowest of the stack.
-bool atBottom(const xGoal* g) {
-    const xPsyche* psy = g->GetPsyche();
-    return psy != nullptr && psy->staktop >= 0 && psy->goalstak[0] == g;
-}
-
-// The taunt condition: the player beaten, or hurt by the world while 10 or more away.
-bool tauntCondition(const zNMEKorvish* kor) {
-    if (playerHealth() == 0)
-        return true;
-    if (globals.player.damageTimer < 0.25f)
-        return false;
-    xVec3 d{};
-    return kor->XZDstSqToPlayer(&d, nullptr) >= 100.0f;
-}
-
-float animTime(const zNMECommon* nme) {
-    const xAnimSingle* s = nme->AnimCurSingle();
-    return s != nullptr ? s->Time : 0.0f;
-}
-// Whether the current animation ends within dt.
-bool animEnds(const zNMECommon* nme, float dt) {
-    return animTime(nme) + dt >= nme->AnimDuration(nullptr);
-}
-
-// The wanted mark: the goal's idle restarted on boss and bat while it is set.
-constexpr uint8_t kAnimWanted = 0x01;
 
 } // namespace
 
@@ -201,14 +148,7 @@ void zNMEKorvish::Init(xEntAsset* asset) {
 
 void zNMEKorvish::InitFight() {
     CreateConfig(nullptr);
-    const float* c = Korvish::Camera::cfg_bossCam;
-    float* dst = &bossCam.rest_distance;
-    for (int32_t i = 0; i < 15; i++)
-        dst[i] = c[i];
-    bossCam.create();
-    bossCam.priority = 5;
-    bossCam.blend_time = 1.0f;
-    cruise_bubble::xCamLaunchCam = &bossCam;
+    CameraCreate(bossCam, Korvish::Camera::cfg_bossCam);
     leapBlur.create();
     voice.InitWithSounds(sVoice, 3);
 }
@@ -239,24 +179,11 @@ void zNMEKorvish::Setup() {
                 // The name is data: only a bat is taken as the bat.
                 if (b->typeId == NPC_TYPE_VQBAT && zNPC::enemyOf(&b->ent.base) != nullptr)
                     bat = dynamic_cast<zNMEVQBat*>(static_cast<zNMECommon*>(b));
-    SetStage(0);
-    SetStage(1);
-    if (psyche != nullptr)
-        psyche->GoalSet(NME_GOAL_KOR_NORMAL, 0);
-    for (int32_t i = 0; i < 3; i++) {
-        meter.units[i] = Korvish::Config::cfg_junkStages[2 + i]->health;
-        meter.filled[i] = meter.units[i];
-    }
+    SetupFight(this, meter, Korvish::Config::cfg_junkStages, NME_GOAL_KOR_NORMAL);
 }
 
 uint32_t zNMEKorvish::RecordWord(uint32_t offset) const {
-    const uint64_t links = 32u * uint64_t(ent.base.linkCount);
-    if (dynAsset == nullptr || uint64_t(dynAssetSize) < links)
-        return 0;
-    if (uint64_t(dynAssetSize) - links < uint64_t(offset) + 4)
-        return 0;
-    const xAssetView rec(const_cast<void*>(dynAsset), dynAssetSize);
-    return rec.u32(offset);
+    return KorvishShared::RecordWord(this, offset);
 }
 
 zMovePoint* zNMEKorvish::MvptFirstFollow() {
@@ -264,44 +191,16 @@ zMovePoint* zNMEKorvish::MvptFirstFollow() {
     return id != 0 ? zMovePoint_From_xAssetID(id) : nullptr;
 }
 
-namespace {
-// The scene object as a group, when it is one.
-xGroup* asGroup(xBase* b) {
-    return b != nullptr && b->kind == &xGroupKind ? reinterpret_cast<xGroup*>(b) : nullptr;
-}
-} // namespace
-
 void zNMEKorvish::Reset() {
     zNMECommon::Reset();
     const uint32_t gid = RecordWord(kRecEvadeGroup);
-    evadeGroup = gid != 0 ? asGroup(zSceneFindObject(gid)) : nullptr;
+    evadeGroup = gid != 0 ? AsGroup(zSceneFindObject(gid)) : nullptr;
     evadePoint = evadeGroup != nullptr ? PickEvade(nullptr) : MvptFirstFollow();
-    health = stageCfg != nullptr ? stageCfg->health : 0;
-    flg_vuln = DfltVulnFlags();
-    camModeNow = 0;
-    bossCam.attach(zPlayerGet());
-    bossCam.priority = 5;
-    bossCam.blend_time = 1.0f;
-    cruise_bubble::Cam_Launch = nullptr;
-    cruise_bubble::Cam_Return = nullptr;
-    for (int32_t i = 0; i < 3; i++)
-        meter.filled[i] = Korvish::Config::cfg_junkStages[2 + i]->health;
-    beginFight = 1;
-    SetStage(0);
-    if (psyche != nullptr)
-        psyche->GoalSet(NME_GOAL_KOR_NORMAL, 0);
-    evadeTimer = -1.0f;
-    attacksLeft = -1;
+    ResetFight(this, meter, Korvish::Config::cfg_junkStages, NME_GOAL_KOR_NORMAL);
 }
 
 void zNMEKorvish::SetStage(int32_t n) {
-    if (n < 0 || n > 5)
-        return;
-    stageCfg = Korvish::Config::cfg_junkStages[n];
-    health = stageCfg->health;
-    camModeWanted = (n >= 2 && n <= 4) ? 2 : 1;
-    evadeTimer = -1.0f;
-    stageIndex = n;
+    ApplyStage(this, Korvish::Config::cfg_junkStages, n);
 }
 
 namespace Korvish {
@@ -315,54 +214,15 @@ void zNMEKorvish::BUpdate(xVec3* pos) {
 }
 
 void zNMEKorvish::Process(float dt) {
-    if (beginFight != 0) {
-        beginFight = 0;
-        SetStage(2);
-    }
-    if (psyche != nullptr)
-        psyche->Timestep(dt, nullptr);
-    const bool alive = IsAlive() != 0;
-    if (alive)
-        ShadStufUpdate();
-    else
-        ShadStufIAmDead();
-    if (alive) {
-        if (stageIndex >= 2 && stageIndex <= 4)
-            meter.filled[stageIndex - 2] = health;
-        flg_request |= NME_REQ_NEWTIME | NME_REQ_POSTPROCESS | NME_REQ_RENDER_HUD;
-        flg_request &= static_cast<uint8_t>(~NME_REQ_RENDER_EXTRA);
-        if (attacksLeft < 0)
-            evadeTimer = -1.0f;
-        evadeTimer = evadeTimer - dt < -1.0f ? -1.0f : evadeTimer - dt;
-    }
-    // The camera switch runs in every stage, so that after the defeat the boss camera
-    // leaves the group and the cruise bubble's hooks are cleared.
-    if (camModeWanted != camModeNow) {
-        if (camModeNow == 2) {
-            cruise_bubble::Cam_Launch = nullptr;
-            cruise_bubble::Cam_Return = nullptr;
-            if (gCameraGroup != nullptr)
-                gCameraGroup->remove(bossCam, false);
-        }
-        if (camModeWanted == 2) {
-            cruise_bubble::Cam_Launch = cruise_bubble::xCamLaunch;
-            cruise_bubble::Cam_Return = cruise_bubble::xCamReturn;
-            if (gCameraGroup != nullptr)
-                gCameraGroup->add(bossCam, false);
-        }
-        camModeNow = camModeWanted;
-    }
-    Common_TimerUpd(dt);
+    ProcessFight(this, meter, NME_REQ_NEWTIME, dt);
 }
 
 void zNMEKorvish::PostProcess(float) {
-    bossCam.target_a = playerPos();
-    bossCam.target_b = Pos();
-    bossCam.target_b_radius = 5.0f;
+    CameraTargets(bossCam, this);
 }
 
 const xVec3* zNMEKorvish::Pos() const {
-    return ent.model != nullptr && ent.model->Mat != nullptr ? &ent.model->Mat->pos : nullptr;
+    return ModelPos(this);
 }
 
 void zNMEKorvish::NewTime(float dt) {
@@ -375,39 +235,14 @@ void zNMEKorvish::RenderHud() {
 }
 
 void zNMEKorvish::Destroy() {
-    cruise_bubble::Cam_Launch = nullptr;
-    cruise_bubble::Cam_Return = nullptr;
-    // The launch camera is about to go: the cruise bubble keeps no reference to it.
-    if (cruise_bubble::xCamLaunchCam == &bossCam)
-        cruise_bubble::xCamLaunchCam = nullptr;
-    if (gCameraGroup != nullptr)
-        gCameraGroup->remove(bossCam, true);
-    bossCam.destroy();
+    CameraDestroy(bossCam);
     leapBlur.deactivate();
     SelfDestroy();
 }
 
 int32_t zNMEKorvish::GoalPick(xGoal*, int32_t& id, en_trantype&) {
-    switch (id) {
-    case NME_GOAL_ROLE_NORMAL:
-        id = NME_GOAL_KOR_NORMAL;
-        return 1;
-    case NME_GOAL_ROLE_AWARE:
-    case NME_GOAL_ROLE_BATTLE:
-        id = NME_GOAL_KOR_BATTLE;
-        return 1;
-    case NME_GOAL_ROLE_WOUND:
-        id = NME_GOAL_KOR_DAMAGE;
-        return 1;
-    case NME_GOAL_ROLE_ATTACK:
-        id = NME_GOAL_KOR_ATTACK;
-        return 1;
-    case NME_GOAL_ROLE_TAUNT:
-        id = NME_GOAL_KOR_TAUNT;
-        return 1;
-    default:
-        return 0;
-    }
+    return GoalForRole(id, {NME_GOAL_KOR_NORMAL, NME_GOAL_KOR_BATTLE, NME_GOAL_KOR_DAMAGE,
+                            NME_GOAL_KOR_ATTACK, NME_GOAL_KOR_TAUNT});
 }
 
 uint32_t zNMEKorvish::AnimPick(int32_t gid, en_npcgspot spot, xGoal*) {
@@ -427,7 +262,7 @@ uint32_t zNMEKorvish::AnimPick(int32_t gid, en_npcgspot spot, xGoal*) {
     case NME_GOAL_KOR_ATTACK:
         return animHash(A_ATTACK + r);
     case NME_GOAL_KOR_TAUNT:
-        return animHash((playerHealth() == 0 ? A_VICTORY : A_TAUNT) + r);
+        return animHash((PlayerHealth() == 0 ? A_VICTORY : A_TAUNT) + r);
     case NME_GOAL_KOR_DAMAGE:
         if (health < 1)
             return animHash(A_DEFEAT + static_cast<int32_t>(xurand() * 2.99f));
@@ -458,7 +293,7 @@ uint32_t zNMEKorvish::VisionTarget(xEnt*, int32_t, int32_t) const {
     if (NME::GlobalData::flg_wonder != 0)
         return 8;
     const xVec3* me = Pos();
-    const xVec3* pp = playerPos();
+    const xVec3* pp = PlayerPos();
     if (me == nullptr || pp == nullptr)
         return 8;
     xVec3 v = {pp->x - me->x, 0.0f, pp->z - me->z};
@@ -497,7 +332,7 @@ zMovePoint* zNMEKorvish::PickEvade(const zMovePoint* exclude) const {
     if (n == 0 || me == nullptr)
         return nullptr;
     xVec3 dir{0.0f, 0.0f, 1.0f};
-    const xVec3* pp = playerPos();
+    const xVec3* pp = PlayerPos();
     const float dx = pp != nullptr ? pp->x - me->x : 0.0f;
     const float dz = pp != nullptr ? pp->z - me->z : 0.0f;
     const float d2 = dx * dx + dz * dz;
@@ -534,96 +369,27 @@ zMovePoint* zNMEKorvish::PickEvade(const zMovePoint* exclude) const {
 }
 
 void zNMEKorvish::SendStageEnded() {
-    uint32_t ended = 0;
-    switch (stageIndex) {
-    case 2:
-        ended = KOR_EVENT_A_ENDED;
-        break;
-    case 3:
-        ended = KOR_EVENT_B_ENDED;
-        break;
-    case 4:
-        ended = KOR_EVENT_C_ENDED;
-        break;
-    default:
-        return;
-    }
-    zEntEvent(&ent.base, &ent.base, ended);
-    zEntEvent(&ent.base, &ent.base, KOR_EVENT_STAGE_ENDED);
+    KorvishShared::SendStageEnded(this, stageIndex, true);
 }
 
 void zNMEKorvish::Die() {
-    if (psyche != nullptr) {
-        if (auto* dead = dynamic_cast<zNMEGoalDead*>(psyche->FindGoal(NME_GOAL_KOR_DEAD)))
-            dead->mode = 2;
-        psyche->GoalSet(NME_GOAL_KOR_DEAD, 0);
-    }
-    SetStage(5);
+    KorvishShared::Die(this, NME_GOAL_KOR_DEAD);
 }
 
 bool zNMEKorvish::SpendHealth(int32_t amount) {
-    health -= amount;
-    if (health < 0)
-        health = 0;
-    if (health >= 1)
-        return false;
-    const int32_t stage = stageIndex;
-    SendStageEnded();
-    if (stage == 4) {
-        Die();
-        return true;
-    }
-    return false;
+    return KorvishShared::SpendHealth(this, amount);
 }
 
 int32_t zNMEKorvish::KorMailDamage(NMEDamageInfo* dmg) {
-    const int32_t k = dmg->kind;
-    if (k == 0 || k == 21)
-        return 0;
-    if (k == 12)
-        return 1;
-    if (k == 6) {
-        Die();
-        return 1;
-    }
-    if (k < 1 || k > 24)
-        return 0;
-    if (!SpendHealth(dmg->amount) && psyche != nullptr)
-        psyche->GoalSet(NME_GOAL_KOR_DAMAGE, 0);
-    return 1;
+    return KorvishShared::MailDamage(this, dmg, NME_GOAL_KOR_DAMAGE);
 }
 
 int32_t zNMEKorvish::KorMailSys(NMESysEvent* ev) {
-    switch (ev->event) {
-    case KOR_EVENT_STAGE_SET: {
-        // The parameter is data: compared before it is truncated, so that no value (huge,
-        // infinite, not a number) is turned into an integer it does not fit.
-        const float p = ev->param[0] + 0.1f;
-        int32_t stage = 0;
-        if (!(p >= 1.0f))
-            stage = 1;
-        else if (p < 5.0f)
-            stage = static_cast<int32_t>(p) + 1;
-        SetStage(stage);
-        return 1;
-    }
-    case KOR_EVENT_MOVEPOINT_GROUP:
-        // Only a group object; asset bytes or another kind give no group.
-        evadeGroup = asGroup(ev->widget.object);
-        return 1;
-    default:
-        return DfltSysEventMail(ev);
-    }
+    return KorvishShared::MailSys(this, ev);
 }
 
 int32_t zNMEKorvish::TypeHandleMail(NMEMsg* msg) {
-    if (msg == nullptr)
-        return 0;
-    if (msg->kind == NME_MSG_SYSEVENT && msg->dataKind == NME_DATA_SYSEVENT)
-        return KorMailSys(&msg->data.sysevent);
-    if (msg->kind == NME_MSG_DAMAGE && msg->dataKind == NME_DATA_DAMAGE)
-        return KorMailDamage(&msg->data.damage);
-    return 0;
+    return KorvishShared::HandleMail(this, msg);
 }
 
 int32_t zNMEKorvish::GolfBomb() {
@@ -640,7 +406,7 @@ int32_t zNMEKorvish::GolfBomb() {
         return 0;
     }
     haz->owner = &ent.base;
-    const xVec3* pp = playerPos();
+    const xVec3* pp = PlayerPos();
     const xVec3 local = m->Mat[KORVISH_BONE_HAND].pos + Korvish::Attack::vec_boneOffset;
     xVec3 launch{};
     xMat4x3Toworld(&launch, &m->Mat[0], &local);
@@ -732,44 +498,20 @@ int32_t zNMEGoalVQBatDead::Enter(float dt, void* data) {
 // ---- the boss's goals ------------------------------------------------------------------------
 
 int32_t zNMEGoalKorNormal::Enter(float dt, void* data) {
-    zNMEGoalCommon::Enter(dt, data);
-    flg_unused |= kAnimWanted;
-    return 0;
+    return NormalEnter(this, dt, data);
 }
 
 int32_t zNMEGoalKorNormal::Process(en_trantype* kind, float dt, void* data) {
-    zNMEKorvish* kor = korOf(this);
-    if (kor == nullptr)
-        return zNMEGoalCommon::Process(kind, dt, data);
-    if (kor->VisionTarget(globals.player.ent, 0, 0) < 5)
-        return role(this, NME_GOAL_ROLE_AWARE, GOAL_TRAN_SET, kind);
-    if (flg_unused & kAnimWanted)
-        anid = kor->AnimStartBoth(GetID(), NME_GSPOT_START);
-    const int32_t r = zNMEGoalCommon::Process(kind, dt, data);
-    flg_unused &= static_cast<uint8_t>(~kAnimWanted);
-    return r;
+    auto* kor = korOf(this);
+    auto start = [kor](int32_t gid, int32_t spot) { return kor->AnimStartBoth(gid, spot); };
+    return NormalProcess(this, kor, start, kind, dt, data);
 }
 
 int32_t zNMEGoalKorNormal::Exit(float, void*) {
     zNMEKorvish* kor = korOf(this);
     if (kor == nullptr)
         return 0;
-    uint32_t began = 0;
-    switch (kor->stageIndex) {
-    case 2:
-        began = KOR_EVENT_A_BEGAN;
-        break;
-    case 3:
-        began = KOR_EVENT_B_BEGAN;
-        break;
-    case 4:
-        began = KOR_EVENT_C_BEGAN;
-        break;
-    default:
-        return 0;
-    }
-    zEntEvent(&kor->ent.base, &kor->ent.base, KOR_EVENT_STAGE_BEGAN);
-    zEntEvent(&kor->ent.base, &kor->ent.base, began);
+    SendStageBegan(kor, kor->stageIndex);
     return 0;
 }
 
@@ -784,8 +526,8 @@ int32_t zNMEGoalKorBattle::Process(en_trantype* kind, float dt, void* data) {
     zNMEKorvish* kor = korOf(this);
     if (kor == nullptr)
         return zNMEGoalCommon::Process(kind, dt, data);
-    if (tauntCondition(kor))
-        return role(this, NME_GOAL_ROLE_TAUNT, playerHealth() == 0 ? GOAL_TRAN_SET : GOAL_TRAN_PUSH,
+    if (TauntCondition(kor))
+        return Role(this, NME_GOAL_ROLE_TAUNT, PlayerHealth() == 0 ? GOAL_TRAN_SET : GOAL_TRAN_PUSH,
                     kind);
     const uint32_t rating = kor->VisionTarget(globals.player.ent, 2, 0);
     if (rating == 2) {
@@ -801,11 +543,11 @@ int32_t zNMEGoalKorBattle::Process(en_trantype* kind, float dt, void* data) {
             next = kor->MvptFirstFollow();
         }
         kor->evadePoint = next;
-        return direct(this, NME_GOAL_KOR_EVADE, GOAL_TRAN_SET, kind);
+        return Direct(this, NME_GOAL_KOR_EVADE, GOAL_TRAN_SET, kind);
     }
     if (rating != 1 && attackTimer < 0.0f) {
         attackTimer = kor->stageCfg->attackInterval;
-        return role(this, NME_GOAL_ROLE_ATTACK, GOAL_TRAN_PUSH, kind);
+        return Role(this, NME_GOAL_ROLE_ATTACK, GOAL_TRAN_PUSH, kind);
     }
     attackTimer = attackTimer - dt < -1.0f ? -1.0f : attackTimer - dt;
     kor->MatFacePlayer(dt, kPi, 1);
@@ -820,7 +562,7 @@ int32_t zNMEGoalKorAttack::Enter(float dt, void* data) {
     if (zNMEKorvish* kor = korOf(this)) {
         kor->attacksLeft = kor->attacksLeft - 1 < -1 ? -1 : kor->attacksLeft - 1;
         bombsLeft = kor->stageCfg->bombsPerAttack;
-        const xVec3* pp = playerPos();
+        const xVec3* pp = PlayerPos();
         attackTarget = pp != nullptr ? *pp : xVec3{};
         anid = kor->AnimStartBoth(GetID(), NME_GSPOT_START);
     }
@@ -831,9 +573,9 @@ int32_t zNMEGoalKorAttack::Process(en_trantype* kind, float dt, void* data) {
     zNMEKorvish* kor = korOf(this);
     if (kor == nullptr)
         return zNMEGoalCommon::Process(kind, dt, data);
-    if (animEnds(kor, dt))
-        return direct(this, 0, GOAL_TRAN_POP, kind);
-    if (bombsLeft >= 1 && animTime(kor) >= kor->stageCfg->throwTime && kor->GolfBomb() != 0)
+    if (AnimEnds(kor, dt))
+        return Direct(this, 0, GOAL_TRAN_POP, kind);
+    if (bombsLeft >= 1 && AnimTime(kor) >= kor->stageCfg->throwTime && kor->GolfBomb() != 0)
         bombsLeft--;
     return zNMEGoalCommon::Process(kind, dt, data);
 }
@@ -852,10 +594,8 @@ int32_t zNMEGoalKorTaunt::Process(en_trantype* kind, float dt, void* data) {
     zNMEKorvish* kor = korOf(this);
     if (kor == nullptr)
         return zNMEGoalCommon::Process(kind, dt, data);
-    if (!tauntCondition(kor)) {
-        if (atBottom(this))
-            return role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
-        return direct(this, 0, GOAL_TRAN_POP, kind);
+    if (!TauntCondition(kor)) {
+        return BackToBattle(this, kind);
     }
     kor->MatFacePlayer(dt, kPi, 1);
     return zNMEGoalCommon::Process(kind, dt, data);
@@ -893,7 +633,7 @@ int32_t zNMEGoalKorEvade::Enter(float dt, void* data) {
 }
 
 bool zNMEGoalKorEvade::UpdateAnim(zNMEKorvish* kor, float dt) {
-    const float t = animTime(kor) + dt;
+    const float t = AnimTime(kor) + dt;
     const float D = kor->AnimDuration(nullptr);
     switch (leapPhase) {
     case 0:
@@ -942,7 +682,7 @@ int32_t zNMEGoalKorEvade::Process(en_trantype* kind, float dt, void* data) {
         return zNMEGoalCommon::Process(kind, dt, data);
     // No point to leap to (none found, or taken away since): over as after a landing.
     if (noTarget || (parabola == nullptr && kor->evadePoint == nullptr))
-        return role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
+        return Role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
     const bool animDone = UpdateAnim(kor, dt);
     bool inFlight = leapPhase != 0;
     bool pathDone = false;
@@ -959,7 +699,7 @@ int32_t zNMEGoalKorEvade::Process(en_trantype* kind, float dt, void* data) {
             xVec3 at = parabola->initPos + parabola->initVel * t1;
             at.y -= 0.5f * parabola->gravity * t1 * t1;
             kor->MatTurnTowardPos(&at, dt, 2.0f * kPi, 1);
-            if (animTime(kor) >= 0.15f)
+            if (AnimTime(kor) >= 0.15f)
                 inFlight = true;
         } else if (leapPhase == 2) {
             kor->MatFacePlayer(dt, 4.0f * kPi, 1);
@@ -972,33 +712,21 @@ int32_t zNMEGoalKorEvade::Process(en_trantype* kind, float dt, void* data) {
         }
     }
     if (animDone && pathDone)
-        return role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
+        return Role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
     return zNMEGoalCommon::Process(kind, dt, data);
 }
 
 int32_t zNMEGoalKorEvade::Exit(float, void*) {
     zNMEKorvish* kor = korOf(this);
-    if (parabola != nullptr)
-        NMEC_ParabolaRelease(parabola);
-    parabola = nullptr;
-    ribbon = nullptr;
-    if (kor == nullptr)
+    if (!EvadeLeave(kor, parabola, ribbon))
         return 0;
-    NMEGoal_RestoreCollision(kor);
-    kor->evadeTimer = kor->stageCfg->evadeCooldown;
-    kor->attacksLeft = kor->stageCfg->attacksBeforeEvade;
     kor->leapBlur.set_lifetime(0.0f, 0.5f);
     return 0;
 }
 
 int32_t zNMEGoalKorEvade::GoalHandleMail(NMEMsg* mail) {
-    zNMEKorvish* kor = korOf(this);
-    if (kor == nullptr || mail == nullptr || mail->kind != NME_MSG_DAMAGE ||
-        mail->dataKind != NME_DATA_DAMAGE)
-        return 0;
     // A hit in the air costs health and starts no reaction.
-    kor->SpendHealth(mail->data.damage.amount);
-    return 1;
+    return SpendOnDamageMail(korOf(this), mail, false);
 }
 
 int32_t zNMEGoalKorDamage::Enter(float dt, void* data) {
@@ -1014,15 +742,9 @@ int32_t zNMEGoalKorDamage::Process(en_trantype* kind, float dt, void* data) {
     zNMEKorvish* kor = korOf(this);
     if (kor == nullptr)
         return zNMEGoalCommon::Process(kind, dt, data);
-    if (animEnds(kor, dt)) {
-        if (kor->health < 1) {
-            kor->SetStage(kor->stageIndex + 1);
-            return role(this, NME_GOAL_ROLE_NORMAL, GOAL_TRAN_SET, kind);
-        }
-        if (atBottom(this))
-            return role(this, NME_GOAL_ROLE_BATTLE, GOAL_TRAN_SET, kind);
-        return direct(this, 0, GOAL_TRAN_POP, kind);
-    }
+    int32_t next = 0;
+    if (ReactionEnds(this, kor, dt, kind, &next))
+        return next;
     kor->MatFacePlayer(dt, kPi, 1);
     return zNMEGoalCommon::Process(kind, dt, data);
 }
@@ -1034,13 +756,7 @@ int32_t zNMEGoalKorDamage::Exit(float, void*) {
 }
 
 int32_t zNMEGoalKorDamage::GoalHandleMail(NMEMsg* mail) {
-    zNMEKorvish* kor = korOf(this);
-    if (kor == nullptr || mail == nullptr || mail->kind != NME_MSG_DAMAGE ||
-        mail->dataKind != NME_DATA_DAMAGE)
-        return 0;
-    if (mail->data.damage.kind == 13)
-        kor->SpendHealth(mail->data.damage.amount);
-    return 1;
+    return SpendOnDamageMail(korOf(this), mail, true);
 }
 
 int32_t zNMEGoalKorDead::Enter(float dt, void* data) {

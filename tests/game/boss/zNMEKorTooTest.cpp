@@ -4,6 +4,7 @@
 // rock; and the sea module's fog and mist.
 #include "game/enemy/hazardFixture.h"
 
+#include "game/boss/korvishFixture.h"
 #include "game/boss/korvishRig.h"
 
 #include "core/camera/xCam.h"
@@ -48,84 +49,21 @@ std::string nameOf(uint32_t id) {
 
 using boss = rig<zNMEKorToo>;
 
-class zNMEKorTooTest : public fixture {
+class zNMEKorTooTest : public bossFixture {
   protected:
-    zPlayerGlobals savedPlayer{};
-    int32_t savedCurrent = 0;
-    xCamGroup* savedGroup = nullptr;
-    xCamGroup camGroup{};
-    xEnt player{};
-    xEntFrame frame{};
-    xModelInstance playerModel{};
-    xMat4x3 playerMat{};
     zMODParFX parfx;
 
-    void SetUp() override {
-        fixture::SetUp();
-        for (int32_t t = 0; t < HAZ_TYPE_COUNT; t++) {
-            GlobalData::haztypeHandlers[t] = saved[t];
-            saved[t]->ScenePrepare();
-            saved[t]->model = ball->atomic;
-        }
-        xBehaveMgr_PowerOn();
-        xBehaveMgr_Startup();
-        ASSERT_EQ(zNMEGoals_RegisterTypes(xBehaveMgr_GetSelf()->GetFactory()), 1);
-        xrand_RandomInit();
+    // The leap's trails and the splash's particles.
+    void sceneEnter() override {
         xModelBlur::scene_enter();
         xParticleBatchSceneEnter();
         zNMEParFX_RegisterTypes();
         parfx.ScenePrepare();
-        savedPlayer = globals.player;
-        savedCurrent = gCurrentPlayer;
-        savedGroup = gCameraGroup;
-        camGroup.create();
-        gCameraGroup = &camGroup;
-        NME::GlobalData::flg_wonder = 0;
-        placePlayer({0, 0, 100});
-        cruise_bubble::Cam_Launch = nullptr;
-        cruise_bubble::Cam_Return = nullptr;
     }
-    void TearDown() override {
-        HAZ_Reset();
-        xBehaveMgr_Shutdown();
-        for (int32_t t = 0; t < HAZ_TYPE_COUNT; t++) {
-            saved[t]->model = nullptr;
-            saved[t]->ScenePrepare();
-        }
+    void sceneExit() override {
         parfx.SceneFinish();
         xParticleBatchSceneExit();
         xModelBlur::scene_exit();
-        gCameraGroup = savedGroup;
-        globals.player = savedPlayer;
-        gCurrentPlayer = savedCurrent;
-        NME::GlobalData::flg_wonder = 0;
-        cruise_bubble::Cam_Launch = nullptr;
-        cruise_bubble::Cam_Return = nullptr;
-        cruise_bubble::xCamLaunchCam = nullptr;
-        fixture::TearDown();
-    }
-    void placePlayer(const xVec3& at) {
-        playerMat = g_I3;
-        playerMat.pos = at;
-        playerModel.Mat = &playerMat;
-        player.model = &playerModel;
-        player.frame = &frame;
-        player.bound.type = XBOUND_TYPE_SPHERE;
-        player.bound.sph = {at + xVec3{0, 2, 0}, 0.5f};
-        zPlayerGlobals& p = globals.player;
-        p.ent = &player;
-        p.currentCharData = &p.tamblorData;
-        p.tamblorData.Health = 3;
-        p.tamblorData.MaxHealth = 3;
-        p.damageTimer = 0.0f;
-        p.controlOwner = 0;
-        for (uint8_t& l : p.powerUp)
-            l = 0;
-        gCurrentPlayer = 0;
-    }
-    void movePlayer(const xVec3& at) {
-        playerMat.pos = at;
-        player.bound.sph.center = at + xVec3{0, 2, 0};
     }
     void ready(boss& k) {
         k.Setup();
@@ -152,18 +90,6 @@ class zNMEKorTooTest : public fixture {
         k.attacksLeft = 100;
         k.evadeTimer = 1000.0f;
         k.psyche->GoalSet(NME_GOAL_KORT_BATTLE, 0);
-    }
-    static NMEMsg damage(zNMECommon& to, int32_t kind, int32_t amount = 1) {
-        NMEMsg m = to.selfMail(NME_MSG_DAMAGE, NME_DATA_DAMAGE);
-        m.data.damage.kind = kind;
-        m.data.damage.amount = amount;
-        return m;
-    }
-    static int32_t mail(zNMEKorToo& k, NMEMsg m) {
-        if (xGoal* g = k.psyche->GetCurGoal())
-            if (static_cast<zNMEGoalCommon*>(g)->GoalHandleMail(&m) != 0)
-                return 1;
-        return k.TypeHandleMail(&m);
     }
     // The knives in the pool, in the order they were taken.
     static std::vector<const zNMEHazard*> knives() {

@@ -2,6 +2,8 @@
 // rating and the evade-point choice, the battle's attacks and golf bombs, the leap along its
 // parabola, the hit reaction, the taunt, the bat, and the words and objects he reads from data.
 #include "game/enemy/hazardFixture.h"
+#include "game/boss/korvishFixture.h"
+#include "game/boss/korvishRig.h"
 
 #include "core/anim/xAnim.h"
 #include "core/behave/xBehaveMgr.h"
@@ -35,26 +37,12 @@
 namespace {
 
 using namespace haztest;
+using namespace korvishtest;
 
 constexpr float kDt = 1.0f / 60.0f;
 
 uint32_t H(const char* s) {
     return xStrHash(s);
-}
-
-// Durations of the test's animations: the attack 1.5 s, the leap's prep and landing 0.5 s,
-// the reactions 1.0 s, the loops 2.0 s.
-float durationOf(uint32_t id) {
-    for (const char* n : {"Attack01", "Attack02", "Attack03", "Attack04"})
-        if (id == H(n))
-            return 1.5f;
-    if (id == H("LeapPrep") || id == H("LeapDone"))
-        return 0.5f;
-    for (const char* n :
-         {"Damage01", "Damage02", "Damage03", "Damage04", "Defeat01", "Defeat02", "Defeat03"})
-        if (id == H(n))
-            return 1.0f;
-    return 2.0f;
 }
 
 std::string nameOf(uint32_t id) {
@@ -64,210 +52,16 @@ std::string nameOf(uint32_t id) {
     return "?";
 }
 
-// One animation slot whose state the picks set: a pick started is a state whose id and
-// time the test reads (no table: a start of the state already there keeps it).
-struct animSlot {
-    xAnimFile file{};
-    xAnimState state{};
-    xAnimSingle single{};
-    xAnimPlay play{};
-    void attach(xModelInstance& m) {
-        state.Data = &file;
-        single.State = &state;
-        play.NumSingle = 1;
-        play.Single = &single;
-        m.Anim = &play;
-    }
-    void start(uint32_t id) {
-        if (id == 0)
-            return;
-        state.ID = id;
-        file.Duration = durationOf(id);
-        single.Time = 0.0f;
-    }
-};
-
-// An enemy on its own matrices (31, the hand bone 30 at (0, 2, 0.5)) that notes the events
-// it sends itself.
-template <class T> struct rig : T {
-    xEntAsset asset{};
-    xModelInstance model{};
-    xMat4x3 mats[31]{};
-    animSlot anim;
-    std::vector<uint32_t> events;
-    std::vector<uint8_t> record;
-    std::vector<std::pair<int32_t, int32_t>> picks;
-
-    explicit rig(int32_t type) {
-        this->typeId = type;
-        for (xMat4x3& m : mats)
-            m = g_I3;
-        mats[KORVISH_BONE_HAND].pos = {0.0f, 2.0f, 0.5f};
-        for (int i = 0; i < 3; i++)
-            asset.scale[i] = 1.0f;
-        // Placed enabled and visible: what a reset restores.
-        asset.base.baseFlags = XBASE_ENABLED;
-        asset.flags = XENT_VISIBLE;
-        model.Mat = mats;
-        model.BoneCount = 30;
-        anim.attach(model);
-        this->ent.model = &model;
-        this->ent.asset = &asset;
-        this->ent.base.kind = &zNMECommonKind;
-        this->ent.base.baseType = 43;
-        this->ent.base.baseFlags |= 1;
-        this->ent.base.eventFunc = NME_entwrap_event;
-        this->ent.bound.type = XBOUND_TYPE_SPHERE;
-        this->ent.bound.sph = {{0, 1, 0}, 1.0f};
-        this->savedStatus = static_cast<uint8_t>(NME_STAT_ACTIVE >> 24);
-        giveRecord(108, 0, 0);
-        this->CreateConfig(nullptr);
-        this->SelfSetup();
-    }
-    ~rig() override {
-        this->SelfDestroy();
-        this->ent.model = nullptr;
-    }
-    uint32_t AnimPick(int32_t gid, en_npcgspot spot, xGoal* goal) override {
-        picks.push_back({gid, spot});
-        const uint32_t id = T::AnimPick(gid, spot, goal);
-        anim.start(id);
-        return id;
-    }
-    int32_t SysEvent(xBase*, xBase*, uint32_t event, const float*, xParamWidget, uint32_t,
-                     int32_t*) override {
-        events.push_back(event);
-        return 1;
-    }
-    // A record of `fixed` bytes with the follow id at 96 and the group id at 100.
-    void giveRecord(uint32_t fixed, uint32_t follow, uint32_t group) {
-        record.assign(fixed, 0);
-        auto put = [&](uint32_t at, uint32_t w) {
-            if (at + 4 <= fixed)
-                for (int i = 0; i < 4; i++)
-                    record[at + i] = uint8_t(w >> (24 - 8 * i));
-        };
-        put(96, follow);
-        put(100, group);
-        this->dynAsset = record.data();
-        this->dynAssetSize = uint32_t(record.size());
-    }
-    int32_t active() const { return this->psyche->GIDOfActive(); }
-    // The goal at the bottom of the stack.
-    int32_t base() const {
-        return this->psyche->staktop >= 0 ? this->psyche->goalstak[0]->GetID() : 0;
-    }
-    uint32_t playing() const { return anim.state.ID; }
-    xVec3& pos() { return mats[0].pos; }
-};
-
 using boss = rig<zNMEKorvish>;
 using batRig = rig<zNMEVQBat>;
 
-// Move points and a group holding them (and whatever else a test puts in).
-struct evadeGroup {
-    std::vector<xMovePointAsset> assets;
-    std::vector<zMovePoint> pts;
-    std::vector<xParamWidget> items;
-    xGroupAsset asset{};
-    xGroup group{};
-    explicit evadeGroup(const std::vector<xVec3>& at) : assets(at.size()), pts(at.size()) {
-        for (size_t i = 0; i < at.size(); i++) {
-            assets[i] = {};
-            pts[i] = {};
-            pts[i].base.id = 0x500 + uint32_t(i);
-            pts[i].base.kind = &zMovePointKind;
-            pts[i].base.baseType = BT_MOVE_POINT;
-            pts[i].asset = &assets[i];
-            pts[i].pos = at[i];
-            pts[i].on = 1;
-            items.push_back(xParamWidget::fromObject(&pts[i].base));
-        }
-        build();
-    }
-    void build() {
-        asset.itemCount = uint16_t(items.size());
-        group.base.kind = &xGroupKind;
-        group.base.baseType = BT_GROUP;
-        group.asset = &asset;
-        group.ids = nullptr;
-        group.item = items.data();
-        group.flg_group = XGROUP_RESOLVED;
-    }
-};
-
-class zNMEKorvishTest : public fixture {
+class zNMEKorvishTest : public bossFixture {
   protected:
-    zPlayerGlobals savedPlayer{};
-    int32_t savedCurrent = 0;
-    xCamGroup* savedGroup = nullptr;
-    xCamGroup camGroup{};
-    xEnt player{};
-    xEntFrame frame{};
-    xModelInstance playerModel{};
-    xMat4x3 playerMat{};
-
-    void SetUp() override {
-        fixture::SetUp();
-        for (int32_t t = 0; t < HAZ_TYPE_COUNT; t++) {
-            GlobalData::haztypeHandlers[t] = saved[t];
-            saved[t]->ScenePrepare();
-            saved[t]->model = ball->atomic;
-        }
-        xBehaveMgr_PowerOn();
-        xBehaveMgr_Startup();
-        ASSERT_EQ(zNMEGoals_RegisterTypes(xBehaveMgr_GetSelf()->GetFactory()), 1);
-        xrand_RandomInit();
-        savedPlayer = globals.player;
-        savedCurrent = gCurrentPlayer;
-        savedGroup = gCameraGroup;
-        camGroup.create();
-        gCameraGroup = &camGroup;
-        NME::GlobalData::flg_wonder = 0;
-        placePlayer({0, 0, 100});
-        cruise_bubble::Cam_Launch = nullptr;
-        cruise_bubble::Cam_Return = nullptr;
-    }
-    void TearDown() override {
-        HAZ_Reset();
-        xBehaveMgr_Shutdown();
-        for (int32_t t = 0; t < HAZ_TYPE_COUNT; t++) {
-            saved[t]->model = nullptr;
-            saved[t]->ScenePrepare();
-        }
-        gCameraGroup = savedGroup;
-        globals.player = savedPlayer;
-        gCurrentPlayer = savedCurrent;
-        NME::GlobalData::flg_wonder = 0;
-        cruise_bubble::Cam_Launch = nullptr;
-        cruise_bubble::Cam_Return = nullptr;
-        cruise_bubble::xCamLaunchCam = nullptr;
-        fixture::TearDown();
-    }
-    void placePlayer(const xVec3& at) {
-        playerMat = g_I3;
-        playerMat.pos = at;
-        playerModel.Mat = &playerMat;
-        player.model = &playerModel;
-        player.frame = &frame;
-        player.bound.type = XBOUND_TYPE_SPHERE;
-        player.bound.sph = {at + xVec3{0, 2, 0}, 0.5f};
-        zPlayerGlobals& p = globals.player;
-        p.ent = &player;
-        p.currentCharData = &p.tamblorData;
-        p.tamblorData.Health = 3;
-        p.tamblorData.MaxHealth = 3;
-        p.damageTimer = 0.0f;
-        p.controlGraceTime = 0.0f;
-        p.controlOwner = 0;
-        p.g.DamageTimeHit = 0.5f;
-        for (uint8_t& l : p.powerUp)
-            l = 0;
-        gCurrentPlayer = 0;
-    }
-    void movePlayer(const xVec3& at) {
-        playerMat.pos = at;
-        player.bound.sph.center = at + xVec3{0, 2, 0};
+    // The player also unhurt by the world's damage pacing: no control grace, the hit time.
+    void placePlayer(const xVec3& at) override {
+        bossFixture::placePlayer(at);
+        globals.player.controlGraceTime = 0.0f;
+        globals.player.g.DamageTimeHit = 0.5f;
     }
     // A boss through its scene set-up and reset, facing +z.
     void ready(boss& k) {
@@ -298,19 +92,6 @@ class zNMEKorvishTest : public fixture {
     void run(boss& k, float seconds, batRig* b = nullptr) {
         for (float s = 0.0f; s < seconds - 0.5f * kDt; s += kDt)
             frameOf(k, kDt, b);
-    }
-    static NMEMsg damage(zNMECommon& to, int32_t kind, int32_t amount = 1) {
-        NMEMsg m = to.selfMail(NME_MSG_DAMAGE, NME_DATA_DAMAGE);
-        m.data.damage.kind = kind;
-        m.data.damage.amount = amount;
-        return m;
-    }
-    // Mail as the enemy layer offers it: the active goal first, then the class.
-    static int32_t mail(zNMEKorvish& k, NMEMsg m) {
-        if (xGoal* g = k.psyche->GetCurGoal())
-            if (static_cast<zNMEGoalCommon*>(g)->GoalHandleMail(&m) != 0)
-                return 1;
-        return k.TypeHandleMail(&m);
     }
     static NMEMsg sysEvent(zNMECommon& to, uint32_t event, float p0,
                            xParamWidget w = xParamWidget::none()) {
