@@ -42,10 +42,10 @@ list(APPEND QV27_DEMO_GEN_OUTPUTS ${QV27_DEMO_GEN_DIR}/tongue.atbl)
 # The boss health bar's textures (packs/DF01/bar.txt): the bar's dark body, the white graph
 # its units are tinted over, its end caps and the broken separator between two stages.
 set(ffbar_gen)
-foreach(spec "fx_boss_bar 16 4 40 40 56 64 64 88" "fx_boss_graph 8 4 255 255 255 235 235 235"
+foreach(bar "fx_boss_bar 16 4 40 40 56 64 64 88" "fx_boss_graph 8 4 255 255 255 235 235 235"
              "fx_boss_solid_bar 16 8 200 170 60 150 120 30"
              "fx_boss_broken_bar 16 2 200 170 60 20 20 30")
-    separate_arguments(args UNIX_COMMAND "${spec}")
+    separate_arguments(args UNIX_COMMAND "${bar}")
     list(GET args 0 n)
     add_custom_command(OUTPUT ${QV27_DEMO_GEN_DIR}/${n}.rwtx
         COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
