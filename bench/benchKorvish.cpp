@@ -39,37 +39,10 @@ namespace {
 using namespace benchkorvish;
 
 void BM_KorvishFight(benchmark::State& state) {
-    OSInit();
-    xMemInit();
-    xMemPushBase();
-    hostRwReset();
-    if (!benchStartEngine()) {
-        state.SkipWithError("the rendering kit did not start");
-        return;
-    }
     benchDemoLevel level;
-    const RwBBox box = {{40.0f, 20.0f, 40.0f}, {-40.0f, -1.0f, -40.0f}};
-    if (!level.load("DM01", &box)) {
-        state.SkipWithError("the demo level could not be read");
+    RpAtomic* bomb = startArena(state, level);
+    if (bomb == nullptr)
         return;
-    }
-    std::vector<uint8_t> bytes = mdlWriteClump(boxModel());
-    RpAtomic* bomb = iModelFileNew(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (bomb == nullptr) {
-        state.SkipWithError("the model could not be read");
-        return;
-    }
-    xBehaveMgr_PowerOn();
-    xBehaveMgr_Startup();
-    xBehaveMgr* mgr = xBehaveMgr_GetSelf();
-    if (mgr == nullptr || zNMEGoals_RegisterTypes(mgr->GetFactory()) != 1) {
-        state.SkipWithError("the behaviour manager did not start");
-        return;
-    }
-    const xBox area = {{40, 20, 40}, {-40, -1, -40}};
-    xGridInit(&colls_grid, &area, 16, 16, 1);
-    xGridInit(&colls_oso_grid, &area, 2, 2, 2);
-    xGridInit(&npcs_grid, &area, 8, 8, 3);
     zScene scene = {};
     scene.env = &level.env;
     zScene* const savedScene = globals.sceneCur;

@@ -15,6 +15,16 @@
 #include "game/enemy/zNMEHazard.h"
 #include "game/entity/zMovePoint.h"
 #include "tools/lib/mdlWriter.h"
+#include "benchDemoLevel.h"
+#include "benchScenes.h"
+#include "core/collision/xGrid.h"
+#include "core/mem/xMemMgr.h"
+#include "game/enemy/goals/zNMEGoals.h"
+#include "host/gfx/hostRwEngine.h"
+#include "host/os/hostOS.h"
+#include "platform/model/iModel.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <utility>
@@ -34,6 +44,43 @@ inline mdlClump boxModel() {
     c.geometries.push_back(std::move(g));
     c.atomics.push_back({0, 0});
     return c;
+}
+
+// Both fights stand over DM01's level: the engine started, the level read, the behaviour
+// manager running the enemies' goals and the three grids laid over the yard. Answers the box
+// model their thrown hazards wear, or null with the benchmark skipped and why.
+inline RpAtomic* startArena(benchmark::State& state, benchDemoLevel& level) {
+    OSInit();
+    xMemInit();
+    xMemPushBase();
+    hostRwReset();
+    if (!benchStartEngine()) {
+        state.SkipWithError("the rendering kit did not start");
+        return nullptr;
+    }
+    const RwBBox box = {{40.0f, 20.0f, 40.0f}, {-40.0f, -1.0f, -40.0f}};
+    if (!level.load("DM01", &box)) {
+        state.SkipWithError("the demo level could not be read");
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes = mdlWriteClump(boxModel());
+    RpAtomic* model = iModelFileNew(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (model == nullptr) {
+        state.SkipWithError("the model could not be read");
+        return nullptr;
+    }
+    xBehaveMgr_PowerOn();
+    xBehaveMgr_Startup();
+    xBehaveMgr* mgr = xBehaveMgr_GetSelf();
+    if (mgr == nullptr || zNMEGoals_RegisterTypes(mgr->GetFactory()) != 1) {
+        state.SkipWithError("the behaviour manager did not start");
+        return nullptr;
+    }
+    const xBox area = {{40, 20, 40}, {-40, -1, -40}};
+    xGridInit(&colls_grid, &area, 16, 16, 1);
+    xGridInit(&colls_oso_grid, &area, 2, 2, 2);
+    xGridInit(&npcs_grid, &area, 8, 8, 3);
+    return model;
 }
 
 // The hazards of `type` in flight.

@@ -203,11 +203,10 @@ int32_t zEntPlayer_DamageNPCKnockBack(xBase* source, uint32_t amount, xVec3* fro
         return 0;
     // Korvish by the sea answers his own knock-backs: a sound on the player and a gloat.
     // Only an enemy by its kind row is asked for its type.
-    if (source != nullptr && source->baseType == BT_ENEMY)
-        if (zNPC::base* npc = zNPC::enemyOf(source))
-            if (npc->typeId == NPC_TYPE_KORTOO)
-                if (auto* kor = dynamic_cast<zNMEKorToo*>(npc))
-                    kor->RespondToHittingPlayer();
+    if (zNPC::base* npc = zNPC::enemyOf(source))
+        if (npc->typeId == NPC_TYPE_KORTOO)
+            if (auto* kor = dynamic_cast<zNMEKorToo*>(npc))
+                kor->RespondToHittingPlayer();
 
     zPlayerGlobals& p = globals.player;
     xEnt* ent = p.ent;
