@@ -926,6 +926,81 @@ void LightningRingRenderCB(zLightning* bolt, RwIm3DVertex* core, RwIm3DVertex* g
 
 } // namespace Zorvath
 
+// ---- Sound loops --------------------------------------------------------------------------
+
+bool zZorvathSndHoseStep(zNMEZorvathFire& f, const zZorvathFireFrame& fr, zZorvathLoopValues& v) {
+    const zZorvathFireTuning& t = *fr.tuning;
+    xVec3 pos;
+    if (f.hose_impact_time < 0.0f) {
+        pos = f.hose_sound_pos;
+        f.hose_sound_pos += f.hose_sound_vel * fr.last_dt;
+    } else {
+        pos = f.hose_impact_pos;
+    }
+    pos.x *= t.hose_sound_spread;
+    pos.z *= t.hose_sound_spread;
+    v.pos = pos;
+    float vol;
+    if (v.age < t.hose_fade_in_time) {
+        vol = t.hose_volume * v.age / t.hose_fade_in_time;
+    } else if (f.hose_impact_time < 0.0f) {
+        vol = t.hose_volume;
+    } else {
+        vol = t.hose_volume * (1.0f - f.hose_impact_time / t.hose_fade_time);
+        f.hose_impact_time += fr.last_dt;
+    }
+    if (vol < 0.0f) {
+        vol = 0.0f;
+        if (fr.fire_in_flight == nullptr || *fr.fire_in_flight == 0) {
+            v.volume = vol;
+            return false;
+        }
+    }
+    v.volume = vol;
+    return true;
+}
+
+bool zZorvathSndLightningStep(const zNMEZorvathFire& f, const zZorvathFireFrame& fr,
+                              zZorvathLoopValues& v) {
+    const zZorvathFireTuning& t = *fr.tuning;
+    if (fr.fire_loop) {
+        v.volume = t.lightning_loop_volume;
+        v.pos = f.beam_tip;
+        return true;
+    }
+    v.volume -= fr.last_dt * t.lightning_loop_volume / t.lightning_fade_time;
+    return !(v.volume < 0.0f);
+}
+
+bool zZorvathSndRingStep(const zZorvathRing& r, const zZorvathFireFrame& fr, zZorvathLoopValues& v) {
+    const zZorvathFireTuning& t = *fr.tuning;
+    const xVec3 centre = r.placement.pos;
+    v.pos = centre;
+    const xVec3 C = fr.player_pos;
+    const float dx = C.x - centre.x, dz = C.z - centre.z;
+    const float d = xsqrt(dx * dx + dz * dz);
+    float ux = 1.0f, uz = 0.0f;
+    if (!(d < 0.00001f)) {
+        ux = dx / d;
+        uz = dz / d;
+    }
+    if (d <= r.radius) {
+        const float k = clampf((r.radius - d) / t.ring_pitch_ramp, 0.0f, 1.0f);
+        v.pitch = t.ring_pitch_outside + k * (t.ring_pitch_inside - t.ring_pitch_outside);
+    } else {
+        v.pitch = t.ring_pitch_outside;
+    }
+    const float qx = centre.x + r.radius * ux, qz = centre.z + r.radius * uz;
+    const float e = xsqrt((C.x - qx) * (C.x - qx) + (C.z - qz) * (C.z - qz));
+    const float maxRadius = fr.stage_fire != nullptr ? fr.stage_fire->ring_max_radius : 0.0f;
+    if (r.radius > 0.9f * maxRadius || !fr.fire_loop) {
+        v.volume -= fr.last_dt * t.ring_fade_rate;
+        return !(v.volume < 0.0f);
+    }
+    v.volume = t.ring_volume * std::fmax(0.0f, 1.0f - e / t.ring_hear_distance);
+    return true;
+}
+
 // ---- Burn marks ----------------------------------------------------------------------------
 
 namespace {

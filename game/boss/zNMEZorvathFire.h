@@ -131,6 +131,11 @@ struct zZorvathFireTuning {
     float ring_travel_rate = 3.0f;
     float bolt_harm_delay = 0.6f;
     float scope_time_limit = 0.8f;
+    float lightning_loop_volume = 0.3f, lightning_fade_time = 0.4f;
+    float hose_volume = 0.75f, hose_fade_time = 0.5f, hose_fade_in_time = 0.5f,
+          hose_sound_spread = 0.7f;
+    float ring_volume = 0.65f, ring_fade_rate = 3.0f, ring_hear_distance = 5.0f;
+    float ring_pitch_outside = 2.0f, ring_pitch_inside = -2.0f, ring_pitch_ramp = 5.0f;
 };
 
 // A stage's lightning (its stage record's last eleven fields).
@@ -232,6 +237,8 @@ struct zZorvathFireFrame {
     xMat4x3 model = {};                       // the boss model's world matrix
     xVec3 nozzle_model = {0.0f, 0.0f, 0.0f};  // tag 0 in model space (needed in the fire loop)
     xVec3 player_centre = {0.0f, 0.0f, 0.0f}; // player position raised by its bound's radius
+    xVec3 player_pos = {0.0f, 0.0f, 0.0f};    // the player model's position
+    float last_dt = 0.0f;                     // the frame's step, for the sound loops
     RwCamera* camera = nullptr;               // null: no culling, one depth for all
     int32_t* fire_contacts = nullptr;
     uint32_t* fire_in_flight = nullptr;
@@ -299,6 +306,29 @@ void LightningRingRenderCB(zLightning* bolt, RwIm3DVertex* core, RwIm3DVertex* g
 // The fire record and frame the bolt callbacks and decal callbacks use (the live boss's);
 // null clears them.
 void zZorvathFireBind(zNMEZorvathFire* fire, const zZorvathFireFrame* frame);
+
+// ---- Sound loops --------------------------------------------------------------------------
+
+// What a looping sound's callback may change: its position, volume and pitch (its age is
+// read). Each step returns false when the sound is to stop.
+struct zZorvathLoopValues {
+    float age;
+    xVec3 pos;
+    float volume;
+    float pitch;
+};
+// The hose: flies with the stream's head until it strikes the floor, then sits where it last
+// struck, pulled toward the arena's axis; fades in, stays loud while the stream keeps striking
+// and dies away after the last strike, stopping once no stream particle is left.
+bool zZorvathSndHoseStep(zNMEZorvathFire& fire, const zZorvathFireFrame& frame,
+                         zZorvathLoopValues& v);
+// The lightning: at the beam's tip while the fire loop lasts, then fading out.
+bool zZorvathSndLightningStep(const zNMEZorvathFire& fire, const zZorvathFireFrame& frame,
+                              zZorvathLoopValues& v);
+// A ring: at its centre, loudest with the player on its circle, its pitch falling as the
+// circle passes him; fades once it is nearly full size or the fire loop is over.
+bool zZorvathSndRingStep(const zZorvathRing& ring, const zZorvathFireFrame& frame,
+                         zZorvathLoopValues& v);
 
 // ---- Burn marks ----------------------------------------------------------------------------
 

@@ -706,6 +706,92 @@ TEST(zorvRingBend, StraightBoltBecomesAClosedCircle) {
     EXPECT_NEAR(v[6].objVertex.z - 3.0f, 0.0f, 1e-3f);
 }
 
+// ---- Sound loops --------------------------------------------------------------------------
+
+// The hose fades in over 0.5 s to 0.75, follows the stream's head (pulled to 0.7 of the way
+// from the arena's axis), and dies 0.5 s after the last floor strike, stopping once no stream
+// particle flies.
+TEST_F(zorvFireTest, HoseLoopFadesInFollowsTheStreamAndDiesAfterTheLastStrike) {
+    frame.last_dt = 0.1f;
+    fire->hose_sound_pos = {10.0f, 2.0f, 20.0f};
+    fire->hose_sound_vel = {0.0f, 0.0f, 25.0f};
+    fire->hose_impact_time = -1.0f;
+    zZorvathLoopValues v = {0.25f, {}, 0.0f, 0.0f};
+    EXPECT_TRUE(zZorvathSndHoseStep(*fire, frame, v));
+    EXPECT_FLOAT_EQ(v.volume, 0.375f);
+    expectVec(v.pos, {7.0f, 2.0f, 14.0f});
+    expectVec(fire->hose_sound_pos, {10.0f, 2.0f, 22.5f});
+    v.age = 1.0f;
+    EXPECT_TRUE(zZorvathSndHoseStep(*fire, frame, v));
+    EXPECT_FLOAT_EQ(v.volume, 0.75f);
+
+    fire->hose_impact_pos = {-4.0f, 0.3f, 10.0f};
+    struct row {
+        float impact;
+        uint32_t inFlight;
+        bool plays;
+        float volume;
+    };
+    const row rows[] = {{0.0f, 1, true, 0.75f},
+                        {0.25f, 1, true, 0.375f},
+                        {0.6f, 1, true, 0.0f},
+                        {0.6f, 0, false, 0.0f}};
+    for (const row& r : rows) {
+        fire->hose_impact_time = r.impact;
+        inFlight = r.inFlight;
+        EXPECT_EQ(zZorvathSndHoseStep(*fire, frame, v), r.plays) << r.impact;
+        EXPECT_NEAR(v.volume, r.volume, 1e-6f) << r.impact;
+        expectVec(v.pos, {-2.8f, 0.3f, 7.0f});
+        EXPECT_FLOAT_EQ(fire->hose_impact_time, r.impact + 0.1f);
+    }
+}
+
+// Lightning at 0.3 on the beam's tip, fading out over 0.4 s once the fire loop ends; a ring's
+// pitch falls from 2 to -2 as the circle passes the player, its volume 0.65 x (1 - e / 5),
+// fading at 3 a second once its radius passes 18.
+TEST_F(zorvFireTest, LightningAndRingLoops) {
+    frame.last_dt = 0.1f;
+    fire->beam_tip = {1.0f, 2.0f, 3.0f};
+    zZorvathLoopValues v = {1.0f, {}, 0.0f, 0.0f};
+    EXPECT_TRUE(zZorvathSndLightningStep(*fire, frame, v));
+    EXPECT_FLOAT_EQ(v.volume, 0.3f);
+    expectVec(v.pos, fire->beam_tip, 0.0f);
+    frame.fire_loop = false;
+    EXPECT_TRUE(zZorvathSndLightningStep(*fire, frame, v));
+    EXPECT_FLOAT_EQ(v.volume, 0.3f - 0.075f);
+    for (int i = 0; i < 2; i++)
+        EXPECT_TRUE(zZorvathSndLightningStep(*fire, frame, v));
+    EXPECT_FALSE(zZorvathSndLightningStep(*fire, frame, v));
+
+    frame.fire_loop = true;
+    stage(1);
+    zZorvathRing ring = {};
+    ring.placement = g_I3;
+    ring.placement.pos = {0.0f, 0.6f, 10.0f};
+    struct row {
+        float radius;
+        float playerX;
+        bool plays;
+        float pitch, volume;
+    };
+    const row rows[] = {
+        {10.0f, 0.0f, true, -2.0f, 0.0f},   // at the centre, 10 inside the circle
+        {10.0f, 8.0f, true, 0.4f, 0.39f},   // 2 inside
+        {10.0f, 10.0f, true, 2.0f, 0.65f},  // on the circle
+        {10.0f, 12.5f, true, 2.0f, 0.325f}, // 2.5 outside
+        {18.5f, 18.5f, true, 2.0f, 0.7f},   // nearly full size: fading from 1
+    };
+    for (const row& r : rows) {
+        ring.radius = r.radius;
+        frame.player_pos = {r.playerX, 0.0f, 10.0f};
+        v = {1.0f, {}, 1.0f, 0.0f};
+        EXPECT_EQ(zZorvathSndRingStep(ring, frame, v), r.plays) << r.playerX;
+        EXPECT_NEAR(v.pitch, r.pitch, 1e-5f) << r.playerX;
+        EXPECT_NEAR(v.volume, r.volume, 1e-5f) << r.playerX;
+        expectVec(v.pos, ring.placement.pos, 0.0f);
+    }
+}
+
 // ---- Burn marks ----------------------------------------------------------------------------
 
 // A triangle of doubled area 2 in the xz plane, its centre mapped to (0.5, 0.5).
