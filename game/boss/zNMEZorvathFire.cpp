@@ -1,11 +1,16 @@
 #include "game/boss/zNMEZorvathFire.h"
 
+#include "core/anim/xAnim.h"
 #include "core/fx/xDecal.h"
+#include "core/pack/xST.h"
+#include "game/boss/zNMEZorvath.h"
+#include "game/zGlobals.h"
 #include "core/math/xRand.h"
 #include "core/math/xResponseCurve.h"
 #include "core/mem/xMemMgr.h"
 #include "core/str/xString.h"
 #include "core/util/xSort.h"
+#include "core/util/xUtil.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwIm3D.h"
@@ -61,8 +66,12 @@ constexpr int32_t SCRATCH_BYTES = 16 * 1024;
 constexpr float SCORCH_SMOKE_TIME = 0.65f;
 constexpr float SCORCH_PERIOD = 0.005f;
 
+// The record and frame bound without a live boss (tests); with one, the callbacks use his.
 zNMEZorvathFire* sFire = nullptr;
 const zZorvathFireFrame* sFrame = nullptr;
+
+zNMEZorvathFire* activeFire();
+const zZorvathFireFrame* activeFrame();
 
 float clampf(float v, float lo, float hi) {
     return v < lo ? lo : v > hi ? hi : v;
@@ -871,11 +880,11 @@ void drawBoltStrip(RwIm3DVertex* v, int32_t count) {
 }
 
 void testBolt(const RwIm3DVertex* core, int32_t count) {
-    if (sFrame == nullptr || sFrame->fire_contacts == nullptr || count < 2)
+    if (activeFrame() == nullptr || activeFrame()->fire_contacts == nullptr || count < 2)
         return;
-    if (zZorvathStripNear(core, static_cast<uint32_t>(count), sFrame->player_centre,
-                          sFrame->tuning->bolt_hit_radius))
-        ++*sFrame->fire_contacts;
+    if (zZorvathStripNear(core, static_cast<uint32_t>(count), activeFrame()->player_centre,
+                          activeFrame()->tuning->bolt_hit_radius))
+        ++*activeFrame()->fire_contacts;
 }
 
 } // namespace
@@ -887,40 +896,40 @@ void LightningBeamRenderCB(zLightning*, RwIm3DVertex* core, RwIm3DVertex* glow, 
     if (v == nullptr || count <= 0)
         return;
     drawBoltStrip(v, count);
-    if (core != nullptr && sFire != nullptr && sFrame != nullptr &&
-        sFire->bolt_time > sFrame->tuning->bolt_harm_delay)
+    if (core != nullptr && activeFire() != nullptr && activeFrame() != nullptr &&
+        activeFire()->bolt_time > activeFrame()->tuning->bolt_harm_delay)
         testBolt(core, count);
 }
 
 void LightningFeelerRenderCB(zLightning*, RwIm3DVertex* core, RwIm3DVertex* glow, int32_t count) {
     RwIm3DVertex* v = core != nullptr ? core : glow;
-    if (v == nullptr || count <= 0 || sFire == nullptr || sFrame == nullptr)
+    if (v == nullptr || count <= 0 || activeFire() == nullptr || activeFrame() == nullptr)
         return;
-    if (sFrame->stage_fire != nullptr)
-        zZorvathFlatten(v, count, sFrame->fire_target.y, sFrame->stage_fire->bolt_flatten);
+    if (activeFrame()->stage_fire != nullptr)
+        zZorvathFlatten(v, count, activeFrame()->fire_target.y, activeFrame()->stage_fire->bolt_flatten);
     drawBoltStrip(v, count);
-    const zZorvathFireTuning& t = *sFrame->tuning;
-    if (core != nullptr && sFire->bolt_time > t.feeler_start_time + t.bolt_harm_delay)
+    const zZorvathFireTuning& t = *activeFrame()->tuning;
+    if (core != nullptr && activeFire()->bolt_time > t.feeler_start_time + t.bolt_harm_delay)
         testBolt(core, count);
 }
 
 void LightningRingRenderCB(zLightning* bolt, RwIm3DVertex* core, RwIm3DVertex* glow,
                            int32_t count) {
     RwIm3DVertex* v = core != nullptr ? core : glow;
-    if (v == nullptr || count <= 0 || bolt == nullptr || sFire == nullptr || sFrame == nullptr)
+    if (v == nullptr || count <= 0 || bolt == nullptr || activeFire() == nullptr || activeFrame() == nullptr)
         return;
     // The context is one of the boss's ring records; anything else is not bent.
     const zZorvathRing* ring = nullptr;
-    for (const zZorvathRing& r : sFire->rings)
+    for (const zZorvathRing& r : activeFire()->rings)
         if (bolt->renderContext == reinterpret_cast<uintptr_t>(&r))
             ring = &r;
     if (ring == nullptr)
         return;
     zZorvathRingBend(v, count, bolt->length, ring->radius, ring->placement);
-    if (sFrame->stage_fire != nullptr)
-        zZorvathFlatten(v, count, sFrame->fire_target.y, sFrame->stage_fire->bolt_flatten);
+    if (activeFrame()->stage_fire != nullptr)
+        zZorvathFlatten(v, count, activeFrame()->fire_target.y, activeFrame()->stage_fire->bolt_flatten);
     drawBoltStrip(v, count);
-    if (core != nullptr && sFire->bolt_time > ring->launch_time + sFrame->tuning->bolt_harm_delay)
+    if (core != nullptr && activeFire()->bolt_time > ring->launch_time + activeFrame()->tuning->bolt_harm_delay)
         testBolt(core, count);
 }
 
@@ -1056,12 +1065,12 @@ void zZorvathScorchRemove(zNMEZorvathFire& f, RpAtomic* decal) {
 
 namespace Zorvath {
 void DecalEmitCB(RpAtomic* decal, const xMat4x3* mat) {
-    if (sFire != nullptr)
-        zZorvathScorchAdd(*sFire, decal, mat);
+    if (zNMEZorvathFire* f = activeFire())
+        zZorvathScorchAdd(*f, decal, mat);
 }
 void DecalDestCB(RpAtomic* decal) {
-    if (sFire != nullptr)
-        zZorvathScorchRemove(*sFire, decal);
+    if (zNMEZorvathFire* f = activeFire())
+        zZorvathScorchRemove(*f, decal);
 }
 } // namespace Zorvath
 
@@ -1069,8 +1078,7 @@ int32_t zZorvathPaintDecal(zNMEZorvathFire& f, const xMat4x3& fire_mat) {
     const int32_t before = f.scorch_count;
     sDecalCurve.reset(6, &kDecalCurve[0][0], 3);
     xDecal::emit_context c{};
-    c.id = (static_cast<uint32_t>('Z') << 24) | (static_cast<uint32_t>('O') << 16) |
-           (static_cast<uint32_t>('R') << 8) | static_cast<uint32_t>('V');
+    c.id = xFourCC('Z', 'O', 'R', 'V');
     c.flags = xDecal::FLAG_CURVE_COLOR;
     c.life_time = 2.0f;
     c.depth = 50.0f;
@@ -1181,4 +1189,257 @@ void zZorvathScorchStep(zNMEZorvathFire& f, const zZorvathFireFrame& fr, float d
         }
         zZorvathParUpdate(f, fr, f.scorch_accum, true);
     }
+}
+
+namespace {
+zNMEZorvathFire* activeFire() {
+    return Zorvath::me != nullptr ? &Zorvath::me->fire : sFire;
+}
+const zZorvathFireFrame* activeFrame() {
+    if (Zorvath::me != nullptr)
+        return Zorvath::me->fire.frame.tuning != nullptr ? &Zorvath::me->fire.frame : nullptr;
+    return sFrame;
+}
+} // namespace
+
+namespace Zorvath {
+namespace Par {
+int EmitScorchCB(zZorvathParticle* p, void*, float) {
+    zNMEZorvathFire* f = activeFire();
+    if (p == nullptr || f == nullptr || !zZorvathEmitScorch(*f, p))
+        return -1;
+    return 2;
+}
+} // namespace Par
+} // namespace Zorvath
+
+// ---- The boss's operations -------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t PARTICLE_TEXTURE_ID = 0xAF7CD347;
+constexpr uint32_t BURN_TEXTURE_ID = 0x813E5B0E;
+
+// A texture asset by id; null when it is not loaded or the id names another kind of asset.
+RwTexture* textureById(uint32_t id) {
+    return static_cast<RwTexture*>(
+        xSTFindAssetOfType(id, xFourCC('R', 'W', 'T', 'X'), nullptr));
+}
+
+void tuningFrom(zZorvathFireTuning& t, const Zorvath::Config& c) {
+    t.fire_hit_radius = c.fire_hit_radius;
+    t.bolt_hit_radius = c.bolt_hit_radius;
+    t.nozzle_smooth_frames = c.nozzle_smooth_frames;
+    t.ground_height = c.ground_height;
+    t.stream_rate = c.stream_rate;
+    t.stream_speed_min = c.stream_speed_min;
+    t.stream_speed_max = c.stream_speed_max;
+    t.stream_spread = c.stream_spread;
+    t.stream_settle_time = c.stream_settle_time;
+    t.swirl_rate = c.swirl_rate;
+    t.swirl_speed_min = c.swirl_speed_min;
+    t.swirl_speed_max = c.swirl_speed_max;
+    t.swirl_radius_growth = c.swirl_radius_growth;
+    t.swirl_radius_max = c.swirl_radius_max;
+    t.swirl_spin_min = c.swirl_spin_min;
+    t.swirl_spin_max = c.swirl_spin_max;
+    t.swirl_spin_sign = c.swirl_spin_sign;
+    t.beam_grow_time = c.beam_grow_time;
+    t.feeler_start_time = c.feeler_start_time;
+    t.feeler_full_time = c.feeler_full_time;
+    t.ring_start_time = c.ring_start_time;
+    t.ring_travel_rate = c.ring_travel_rate;
+    t.bolt_harm_delay = c.bolt_harm_delay;
+    t.scope_time_limit = c.scope_time_limit;
+    t.lightning_loop_volume = c.lightning_loop_volume;
+    t.lightning_fade_time = c.lightning_fade_time;
+    t.hose_volume = c.hose_volume;
+    t.hose_fade_time = c.hose_fade_time;
+    t.hose_fade_in_time = c.hose_fade_in_time;
+    t.hose_sound_spread = c.hose_sound_spread;
+    t.ring_volume = c.ring_volume;
+    t.ring_fade_rate = c.ring_fade_rate;
+    t.ring_hear_distance = c.ring_hear_distance;
+    t.ring_pitch_outside = c.ring_pitch_outside;
+    t.ring_pitch_inside = c.ring_pitch_inside;
+    t.ring_pitch_ramp = c.ring_pitch_ramp;
+}
+
+void stageFrom(zZorvathStageFire& s, const Zorvath::StageConfig& c) {
+    s.feeler_count = c.feeler_count;
+    s.feeler_radius = c.feeler_radius;
+    s.feeler_spin = c.feeler_spin;
+    s.bolt_flatten = c.bolt_flatten;
+    s.ring_count = c.ring_count;
+    s.ring_interval = c.ring_interval;
+    s.ring_start_radius = c.ring_start_radius;
+    s.ring_max_radius = c.ring_max_radius;
+    s.ring_grow_rate = c.ring_grow_rate;
+    s.ring_param = c.ring_param;
+    s.ring_life = c.ring_life;
+}
+
+// The boss's fire frame, refreshed from his fields.
+zZorvathFireFrame& fireFrame(zNMEZorvath& z) {
+    ZorvathFireData& f = z.fire;
+    tuningFrom(f.tuning, *z.cfg);
+    stageFrom(f.stage_fire, z.cfg->stages[z.stage < 3 ? z.stage : 2]);
+    zZorvathFireFrame& fr = f.frame;
+    fr.stage = z.stage;
+    fr.state = z.state;
+    fr.state_time = z.state_time;
+    fr.fire_loop = z.InFireLoop();
+    fr.tag_now = z.tag_now;
+    fr.tag_prev = z.tag_prev;
+    fr.fire_target = z.fire_target;
+    const xMat4x3* bm = z.ent.model != nullptr ? z.ent.model->Mat : nullptr;
+    fr.model = bm != nullptr ? *bm : g_I3;
+    // The nozzle in the model's own space: the tag this frame taken back through the model.
+    xMat4x3Tolocal(&fr.nozzle_model, &fr.model, &z.tag_now[0]);
+    const xEnt* p = globals.player.ent;
+    if (p != nullptr && p->model != nullptr && p->model->Mat != nullptr) {
+        fr.player_pos = p->model->Mat->pos;
+        fr.player_centre = fr.player_pos;
+        fr.player_centre.y += p->bound.sph.r;
+    } else {
+        // No player: far from every particle and bolt.
+        fr.player_pos = fr.player_centre = {0.0f, 100000.0f, 0.0f};
+    }
+    fr.last_dt = z.last_dt;
+    fr.camera = globals.camera.render_camera;
+    fr.fire_contacts = &z.fire_contacts;
+    fr.fire_in_flight = &z.fire_in_flight;
+    fr.tuning = &f.tuning;
+    fr.stage_fire = &f.stage_fire;
+    return fr;
+}
+
+// The boss and slot values of a loop callback; null without a live boss.
+zNMEZorvath* loopBoss(ZorvathLoopingSound* slot) {
+    return slot != nullptr ? Zorvath::me : nullptr;
+}
+
+} // namespace
+
+namespace Zorvath {
+
+bool SndHose(ZorvathLoopingSound* slot) {
+    zNMEZorvath* z = loopBoss(slot);
+    if (z == nullptr)
+        return false;
+    zZorvathLoopValues v = {slot->age, slot->pos, slot->volume, slot->pitch};
+    const bool keep = zZorvathSndHoseStep(z->fire, fireFrame(*z), v);
+    slot->pos = v.pos;
+    slot->volume = v.volume;
+    slot->pitch = v.pitch;
+    return keep;
+}
+
+bool SndLightning(ZorvathLoopingSound* slot) {
+    zNMEZorvath* z = loopBoss(slot);
+    if (z == nullptr)
+        return false;
+    zZorvathLoopValues v = {slot->age, slot->pos, slot->volume, slot->pitch};
+    const bool keep = zZorvathSndLightningStep(z->fire, fireFrame(*z), v);
+    slot->pos = v.pos;
+    slot->volume = v.volume;
+    slot->pitch = v.pitch;
+    return keep;
+}
+
+bool SndRing(ZorvathLoopingSound* slot) {
+    zNMEZorvath* z = loopBoss(slot);
+    if (z == nullptr)
+        return false;
+    // The user pointer is one of the boss's ring records; anything else ends the sound.
+    const zZorvathRing* ring = nullptr;
+    for (const zZorvathRing& r : z->fire.rings)
+        if (slot->user == &r)
+            ring = &r;
+    if (ring == nullptr)
+        return false;
+    zZorvathLoopValues v = {slot->age, slot->pos, slot->volume, slot->pitch};
+    const bool keep = zZorvathSndRingStep(*ring, fireFrame(*z), v);
+    slot->pos = v.pos;
+    slot->volume = v.volume;
+    slot->pitch = v.pitch;
+    return keep;
+}
+
+} // namespace Zorvath
+
+void zNMEZorvath::FireInit() {
+    fire.particle_texture = textureById(PARTICLE_TEXTURE_ID);
+    fire.decal_texture = textureById(BURN_TEXTURE_ID);
+    // The keys depend on the particle texture alone, so they are built with it.
+    ParArrayInit();
+    fireFrame(*this);
+}
+
+void zNMEZorvath::FireModeReset() {
+    zZorvathFireBegin(fire);
+}
+
+void zNMEZorvath::FireCommonReset() {
+    zZorvathFireKillBolts(fire);
+    zZorvathFireReset(fire);
+    fireFrame(*this);
+}
+
+void zNMEZorvath::FireFXUpdate(float dt) {
+    zZorvathFireSounds sounds;
+    zZorvathFireFXUpdate(fire, fireFrame(*this), dt, &sounds);
+    if (sounds.start & ZORV_FIRE_SND_HOSE) {
+        SndLoop3D(Zorvath::SND_FIRE_HOSE, &fire.hose_sound_pos, nullptr);
+        SndPlay(Zorvath::SND_FIRE_CHARGE, 1.0f);
+    }
+    if (sounds.start & ZORV_FIRE_SND_LIGHTNING) {
+        SndLoop3D(Zorvath::SND_FIRE_LIGHTNING, &fire.beam_tip, nullptr);
+        SndPlay(Zorvath::SND_FIRE_CHARGE, 1.0f);
+    }
+    for (int32_t i = 0; i < sounds.ring_count; i++) {
+        const int32_t k = sounds.rings[i];
+        if (k >= 0 && k < ZORV_RINGS)
+            SndLoop3D(Zorvath::SND_FIRE_RING, &fire.rings[k].placement.pos, &fire.rings[k]);
+    }
+}
+
+void zNMEZorvath::FirePitchUpdate() {
+    if (ent.model == nullptr || ent.model->Mat == nullptr)
+        return;
+    xAnimSingle* single = AnimCurSingle();
+    const auto fireState = [](const xAnimSingle* s) {
+        return s != nullptr && s->State != nullptr && (s->State->UserFlags & ZORV_ANIM_FIRE_LOOP);
+    };
+    if (!fireState(single))
+        single = single != nullptr && fireState(single->BlendSingle) ? single->BlendSingle : nullptr;
+    float time = 0.0f;
+    if (!zZorvathFirePitch(ent.model->Mat[0], nozzle_samples, nozzle_dirs, fire_target, &time,
+                           &aim_point))
+        return; // no sample points down: the last time and aim stay
+    if (single != nullptr)
+        single->Time = time;
+}
+
+void zNMEZorvath::CollideLightning(RwIm3DVertex* strip, unsigned count) {
+    const zZorvathFireFrame& fr = fireFrame(*this);
+    if (strip != nullptr && zZorvathStripNear(strip, count, fr.player_centre, fr.tuning->bolt_hit_radius))
+        fire_contacts++;
+}
+
+void zNMEZorvath::ParArrayInit() {
+    zZorvathParArrayInit(fire, fire.particle_texture);
+}
+
+void zNMEZorvath::ParUpdate(float dt, bool newest) {
+    zZorvathParUpdate(fire, fireFrame(*this), dt, newest);
+}
+
+void zNMEZorvath::PaintDecalOnPlayer() {
+    fireFrame(*this);
+    zZorvathPaintDecal(fire, fire_mat);
+}
+
+void zNMEZorvath::ScorchSmokeUpdate(float dt) {
+    zZorvathScorchStep(fire, fireFrame(*this), dt);
 }

@@ -19,6 +19,7 @@
 struct RpAtomic;
 struct RwCamera;
 struct RwTexture;
+struct ZorvathLoopingSound;
 
 // ---- The particle record -------------------------------------------------------------------
 
@@ -182,49 +183,6 @@ struct zZorvathFireSounds {
     int32_t rings[1] = {-1};
 };
 
-struct zNMEZorvathFire {
-    // Hose.
-    xVec3 nozzle_history[ZORV_NOZZLE_HISTORY];
-    uint32_t nozzle_count, nozzle_index;
-    float hose_time;
-    float stream_accum, swirl_accum[2];
-    int32_t hose_started;
-    xVec3 hose_sound_pos, hose_sound_vel;
-    float hose_impact_time;
-    xVec3 hose_impact_pos;
-    // Lightning.
-    float bolt_time;
-    zLightning* beam_bolt;
-    xVec3 beam_tip;
-    zLightning* feelers[ZORV_FEELERS];
-    xVec3 feeler_ends[ZORV_FEELERS][2];
-    int32_t feeler_ends_set; // the ends were laid out this attack
-    zZorvathRing rings[ZORV_RINGS];
-    int32_t rings_launched;
-    // This frame's emission segment and stream frame (the last fire-state frame's).
-    xVec3 emit_dir, emit_side, emit_up;
-    // Particles.
-    zZorvathParticle particles[ZORV_PAR_MAX];
-    int32_t particle_count;
-    zZorvathTexKey tex_keys[Zorvath::Par::TEX_KEYS];
-    zZorvathColKey col_keys[Zorvath::Par::COL_KEYS];
-    zZorvathSizeKey size_keys[Zorvath::Par::SIZE_KEYS];
-    int32_t tex_curves[Zorvath::Par::TEX_KEYS], col_curves[Zorvath::Par::COL_KEYS],
-        size_curves[Zorvath::Par::SIZE_KEYS];
-    int32_t tex_curve_count, col_curve_count, size_curve_count;
-    RwTexture* particle_texture;
-    RwTexture* decal_texture;
-    ptank_pool_client draw_pool;
-    int32_t drawn;         // particles written into blocks by the last full update
-    int32_t blocks;        // blocks they took
-    RpAtomic* first_block; // the first of them (null when none)
-    // Burn marks.
-    zZorvathScorch scorches[ZORV_SCORCHES];
-    int32_t scorch_count;
-    float scorch_accum;
-    float scorch_area;
-};
-
 // What the routines read of the rest of the boss for one frame.
 struct zZorvathFireFrame {
     uint32_t stage = 0;
@@ -246,7 +204,58 @@ struct zZorvathFireFrame {
     const zZorvathStageFire* stage_fire = nullptr; // this stage's record
 };
 
+struct zNMEZorvathFire {
+    // Hose.
+    xVec3 nozzle_history[ZORV_NOZZLE_HISTORY] = {};
+    uint32_t nozzle_count = 0, nozzle_index = 0;
+    float hose_time = -1.0f;
+    float stream_accum = 0.0f, swirl_accum[2] = {};
+    int32_t hose_started = 0;
+    xVec3 hose_sound_pos = {}, hose_sound_vel = {};
+    float hose_impact_time = -1.0f;
+    xVec3 hose_impact_pos = {};
+    // Lightning.
+    float bolt_time = -1.0f;
+    zLightning* beam_bolt = nullptr;
+    xVec3 beam_tip = {};
+    zLightning* feelers[ZORV_FEELERS] = {};
+    xVec3 feeler_ends[ZORV_FEELERS][2] = {};
+    int32_t feeler_ends_set = 0; // the ends were laid out this attack
+    zZorvathRing rings[ZORV_RINGS] = {};
+    int32_t rings_launched = 0;
+    // The last fire-state frame's stream frame.
+    xVec3 emit_dir = {}, emit_side = {}, emit_up = {};
+    // Particles.
+    zZorvathParticle particles[ZORV_PAR_MAX] = {};
+    int32_t particle_count = 0;
+    zZorvathTexKey tex_keys[Zorvath::Par::TEX_KEYS] = {};
+    zZorvathColKey col_keys[Zorvath::Par::COL_KEYS] = {};
+    zZorvathSizeKey size_keys[Zorvath::Par::SIZE_KEYS] = {};
+    int32_t tex_curves[Zorvath::Par::TEX_KEYS] = {}, col_curves[Zorvath::Par::COL_KEYS] = {},
+            size_curves[Zorvath::Par::SIZE_KEYS] = {};
+    int32_t tex_curve_count = 0, col_curve_count = 0, size_curve_count = 0;
+    RwTexture* particle_texture = nullptr;
+    RwTexture* decal_texture = nullptr;
+    ptank_pool_client draw_pool{PGT_POS_COLOR_SIZE_UV2};
+    int32_t drawn = 0;              // particles written into blocks by the last full update
+    int32_t blocks = 0;             // blocks they took
+    RpAtomic* first_block = nullptr; // the first of them (null when none)
+    // Burn marks.
+    zZorvathScorch scorches[ZORV_SCORCHES] = {};
+    int32_t scorch_count = 0;
+    float scorch_accum = 0.0f;
+    float scorch_area = 0.0f;
+    // What the boss hands the routines, refreshed before each call (the bolts' and the
+    // decals' callbacks read it later in the frame).
+    zZorvathFireTuning tuning;
+    zZorvathStageFire stage_fire = {};
+    zZorvathFireFrame frame;
+};
+
 // ---- Particles -----------------------------------------------------------------------------
+
+// The record the boss embeds.
+using ZorvathFireData = zNMEZorvathFire;
 
 // Builds the runtime keys and their curve-start lists for the particle texture (without one,
 // or with a raster of no width, the texture keys are all 0).
@@ -303,8 +312,8 @@ void LightningRingRenderCB(zLightning* bolt, RwIm3DVertex* core, RwIm3DVertex* g
                            int32_t count);
 } // namespace Zorvath
 
-// The fire record and frame the bolt callbacks and decal callbacks use (the live boss's);
-// null clears them.
+// The fire record and frame the bolt, decal and smoke callbacks use while no boss lives
+// (a live boss's own are used while he does); null clears them.
 void zZorvathFireBind(zNMEZorvathFire* fire, const zZorvathFireFrame* frame);
 
 // ---- Sound loops --------------------------------------------------------------------------
@@ -330,6 +339,13 @@ bool zZorvathSndLightningStep(const zNMEZorvathFire& fire, const zZorvathFireFra
 bool zZorvathSndRingStep(const zZorvathRing& ring, const zZorvathFireFrame& frame,
                          zZorvathLoopValues& v);
 
+namespace Zorvath {
+// The fire's loop callbacks on the live boss's slots (false ends the sound).
+bool SndHose(ZorvathLoopingSound* slot);
+bool SndLightning(ZorvathLoopingSound* slot);
+bool SndRing(ZorvathLoopingSound* slot);
+} // namespace Zorvath
+
 // ---- Burn marks ----------------------------------------------------------------------------
 
 // Projects a burn mark through `fire_mat` onto the player's model. Returns the scorch count
@@ -338,6 +354,11 @@ int32_t zZorvathPaintDecal(zNMEZorvathFire& fire, const xMat4x3& fire_mat);
 namespace Zorvath {
 void DecalEmitCB(RpAtomic* decal, const xMat4x3* mat);
 void DecalDestCB(RpAtomic* decal);
+namespace Par {
+// Fills a smoke particle from a random burn mark of the live boss and returns its type row
+// (2); -1 when no mark has triangles. `user` and `t` are not used.
+int EmitScorchCB(zZorvathParticle* p, void* user, float t);
+} // namespace Par
 } // namespace Zorvath
 // The decal service's emitted-atomic and destroyed-atomic steps on a given record.
 void zZorvathScorchAdd(zNMEZorvathFire& fire, RpAtomic* decal, const xMat4x3* mat);
