@@ -18,6 +18,7 @@
 #include "platform/model/iModel.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 // ---- Tables --------------------------------------------------------------------------------
