@@ -3,7 +3,10 @@
 // their hit test, and the burn marks' smoke.
 #include "game/boss/zNMEZorvathFire.h"
 
+#include "core/collision/xBound.h"
+#include "core/entity/xEnt.h"
 #include "core/fx/xDecal.h"
+#include "core/model/xModel.h"
 #include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
 #include "game/entity/zLightning.h"
@@ -863,14 +866,70 @@ TEST_F(zorvFireTest, BurnMarksSmokeForAFractionOfASecond) {
     RpAtomicDestroy(bare);
 }
 
-// A beam whose projector misses the player's model makes no mark: the count does not change.
-TEST_F(zorvFireTest, MissedBurnMarkLeavesTheCount) {
+xEnt* sDecalPlayer = nullptr;
+xEnt* decalPlayer() {
+    return sDecalPlayer;
+}
+
+// A beam whose projector meets the player's model lists one burn mark (the count the state
+// machine compares changes: damage); one that misses lists none. The mark goes when its
+// decal does.
+TEST_F(zorvFireTest, BurnMarkOnThePlayerOnlyWhereTheBeamMeetsHim) {
+    ASSERT_TRUE(qv27test::startKit());
+    // The player: a wall of 20 x 20 quads, 0.05 each, about (0, 1, 0) facing -z.
+    const int w = 20;
+    RpGeometry* g = RpGeometryCreate((w + 1) * (w + 1), 2 * w * w, rpGEOMETRYPOSITIONS);
+    ASSERT_NE(g, nullptr);
+    for (int j = 0; j <= w; j++)
+        for (int i = 0; i <= w; i++)
+            g->morphTarget[0].verts[j * (w + 1) + i] = {0.05f * (i - w / 2), 1.0f + 0.05f * (j - w / 2), 0.0f};
+    int t = 0;
+    for (int j = 0; j < w; j++)
+        for (int i = 0; i < w; i++) {
+            const uint16_t a = uint16_t(j * (w + 1) + i), b = uint16_t(a + 1), d = uint16_t(a + w + 1),
+                           c = uint16_t(d + 1);
+            g->triangles[t++] = {{a, d, b}, 0}; // facing -z, toward the beam
+            g->triangles[t++] = {{b, d, c}, 0};
+        }
+    RpAtomic* atomic = RpAtomicCreate();
+    RpAtomicSetGeometry(atomic, g, 0);
+    RpGeometryDestroy(g);
+    hostRpGeometryComputeSphere(atomic->geometry);
+    xMat4x3 mats[1] = {g_I3};
+    xModelInstance model{};
+    model.Atomic = atomic;
+    model.Mat = mats;
+    model.Flags = XMODEL_BOUNDED;
+    xEnt player{};
+    player.model = &model;
+    player.bound.type = XBOUND_TYPE_SPHERE;
+    player.bound.sph = {{0.0f, 1.0f, 0.0f}, 0.6f};
+    sDecalPlayer = &player;
+    xDecalSetGameHooks({decalPlayer, nullptr});
     xDecal::scene_enter();
-    xMat4x3 m = g_I3;
-    m.pos = {0.0f, 100.0f, 0.0f};
-    EXPECT_EQ(zZorvathPaintDecal(*fire, m), 0);
+
+    // The beam 2 in front of him, along +z.
+    xMat4x3 beam = g_I3;
+    beam.pos = {0.0f, 1.0f, -2.0f};
+    struct row {
+        const char* what;
+        xVec3 at;
+        int marks;
+    };
+    const row rows[] = {{"missed", {0.0f, 100.0f, -2.0f}, 0}, {"met", {0.0f, 1.0f, -2.0f}, 1}};
+    for (const row& r : rows) {
+        beam.pos = r.at;
+        const int32_t before = zZorvathPaintDecal(*fire, beam);
+        EXPECT_EQ(before, 0) << r.what;
+        EXPECT_EQ(fire->scorch_count, r.marks) << r.what;
+    }
+    ASSERT_EQ(fire->scorch_count, 1);
+    EXPECT_GT(fire->scorches[0].area, 0.0f);
+    xDecal::scene_exit(); // destroys the decal's atomic
     EXPECT_EQ(fire->scorch_count, 0);
-    xDecal::scene_exit();
+    xDecalSetGameHooks({});
+    sDecalPlayer = nullptr;
+    RpAtomicDestroy(atomic);
 }
 
 } // namespace
