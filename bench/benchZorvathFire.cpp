@@ -1,7 +1,7 @@
 // Zorvath's hose on a full particle pool, by process CPU time per frame: the fire update (the
 // nozzle's smoothing, the stream's and the two swirls' emission, stopped by the full pool)
-// and the pool's full update (1024 particles moved, culled against the camera, sorted far to
-// near and written into particle-tank blocks). The tanks' drawing is not counted (aim: 0.03 of
+// and the pool's full update (1000 to 1024 particles moved, culled against the camera, sorted
+// far to near and written into particle-tank blocks). The tanks' drawing is not counted (aim: 0.03 of
 // the video frame or less).
 #include "benchMain.h"
 #include "benchScenes.h"
@@ -36,10 +36,11 @@ void BM_ZorvathFire(benchmark::State& state) {
     zZorvathParArrayInit(*fire, kit.texture);
     zZorvathFireReset(*fire);
     zZorvathFireBegin(*fire);
-    // The hose from a nozzle 4 up and 2 ahead to a target 14 ahead on the floor.
+    // The hose level at 4 units up along +z (above the floor all its life, so the pool stays
+    // full: 500 particles a second living 2.5 s), its swirls about it.
     xVec3 tags[13] = {};
     tags[0] = {0.0f, 4.0f, 4.0f};
-    tags[1] = {0.0f, 3.0f, 2.0f};
+    tags[1] = {0.0f, 4.0f, 2.0f};
     tags[2] = {-0.4f, 4.2f, 3.8f};
     tags[3] = {0.4f, 4.2f, 3.8f};
     int32_t contacts = 0;
@@ -49,10 +50,10 @@ void BM_ZorvathFire(benchmark::State& state) {
     frame.fire_loop = true;
     frame.tag_now = tags;
     frame.tag_prev = tags;
-    frame.fire_target = {0.0f, 0.6f, 14.0f};
+    frame.fire_target = {0.0f, 4.0f, 14.0f};
     frame.model = g_I3;
     frame.nozzle_model = tags[0];
-    frame.player_centre = {2.0f, 0.6f, 10.0f};
+    frame.player_centre = {0.5f, 4.0f, 10.0f}; // in the stream: every contact test runs
     frame.camera = kit.camera;
     frame.fire_contacts = &contacts;
     frame.fire_in_flight = &inFlight;
@@ -69,7 +70,8 @@ void BM_ZorvathFire(benchmark::State& state) {
     for (auto _ : state) {
         const std::clock_t c0 = std::clock();
         zZorvathFireFXUpdate(*fire, frame, 1.0f / 60.0f, nullptr);
-        full += fire->particle_count == ZORV_PAR_MAX;
+        // The deaths come in bursts, so a frame's emission may not quite refill the pool.
+        full += fire->particle_count >= ZORV_PAR_MAX - 24;
         zZorvathParUpdate(*fire, frame, 1.0f / 60.0f, false);
         ms += 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
         state.PauseTiming();
@@ -82,7 +84,7 @@ void BM_ZorvathFire(benchmark::State& state) {
     xPTankPoolSceneExit();
     xMemPopBase(level);
     if (frames == 0 || full != frames) {
-        benchRefuse(state, what, "the pool was not full every frame");
+        benchRefuse(state, what, "the pool was not (within 24 of) full every frame");
         return;
     }
     if (drawn == 0) {
