@@ -883,6 +883,18 @@ TEST_F(ZorvathTest, TheStunEndsAtTwentySecondsOrWithThePlayerNear) {
     EXPECT_EQ(z.state, ZORV_IDLE);
 }
 
+// Once the third stage's hit points are gone he stays stunned, the player beside him or not.
+TEST_F(ZorvathTest, ADeadBossStaysStunnedWithThePlayerNear) {
+    movePlayer({0.0f, 0.0f, 3.0f});
+    setupBoss();
+    z.stage = 2;
+    z.stage_hp[2] = 0;
+    for (int i = 0; i < 30; i++) {
+        step();
+        ASSERT_EQ(z.state, ZORV_STUN) << "frame " << i;
+    }
+}
+
 // Past 19 from the centre the player's horizontal speed is held to 6.
 TEST_F(ZorvathTest, PastNineteenThePlayerIsHeldToSixAUnitsASecond) {
     struct Case {
