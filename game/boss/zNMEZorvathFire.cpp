@@ -1221,11 +1221,13 @@ namespace {
 constexpr uint32_t PARTICLE_TEXTURE_ID = 0xAF7CD347;
 constexpr uint32_t BURN_TEXTURE_ID = 0x813E5B0E;
 
-// A texture asset by id; null when it is not loaded or the id names another kind of asset.
-RwTexture* textureById(uint32_t id) {
-    return static_cast<RwTexture*>(
-        xSTFindAssetOfType(id, xFourCC('R', 'W', 'T', 'X'), nullptr));
+} // namespace
+
+RwTexture* zZorvathTextureById(uint32_t id) {
+    return static_cast<RwTexture*>(xSTFindAssetOfType(id, xFourCC('R', 'W', 'T', 'X'), nullptr));
 }
+
+namespace {
 
 void tuningFrom(zZorvathFireTuning& t, const Zorvath::Config& c) {
     t.fire_hit_radius = c.fire_hit_radius;
@@ -1370,8 +1372,8 @@ bool SndRing(ZorvathLoopingSound* slot) {
 } // namespace Zorvath
 
 void zNMEZorvath::FireInit() {
-    fire.particle_texture = textureById(PARTICLE_TEXTURE_ID);
-    fire.decal_texture = textureById(BURN_TEXTURE_ID);
+    fire.particle_texture = zZorvathTextureById(PARTICLE_TEXTURE_ID);
+    fire.decal_texture = zZorvathTextureById(BURN_TEXTURE_ID);
     // The keys depend on the particle texture alone, so they are built with it.
     ParArrayInit();
     fireFrame(*this);

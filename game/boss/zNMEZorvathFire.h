@@ -257,6 +257,9 @@ struct zNMEZorvathFire {
 // The record the boss embeds.
 using ZorvathFireData = zNMEZorvathFire;
 
+// A texture asset by id; null when none is loaded or the id names another kind of asset.
+RwTexture* zZorvathTextureById(uint32_t id);
+
 // Builds the runtime keys and their curve-start lists for the particle texture (without one,
 // or with a raster of no width, the texture keys are all 0).
 void zZorvathParArrayInit(zNMEZorvathFire& fire, RwTexture* texture);

@@ -13,6 +13,7 @@
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpPTank.h"
 #include "host/os/hostOS.h"
+#include "../assetPackTest.h"
 #include "testKit.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,25 @@ TEST_F(zorvFireTest, KeysStartTheirCurvesAndCellsLoseTwoPixels) {
         EXPECT_FLOAT_EQ(fire->tex_keys[2].extent, r.extent) << r.width;
         EXPECT_EQ(fire->tex_curve_count, 3);
         RwTextureDestroy(t);
+    }
+}
+
+// A particle texture is found by id only as a texture: an asset of another kind under the id
+// leaves the particles without one, and their texture keys empty.
+class zorvFireTextureTest : public assetpack::fixture {};
+
+TEST_F(zorvFireTextureTest, AnotherKindOfAssetUnderTheIdIsNoTexture) {
+    const PKRAssetType types[] = {assetpack::typeRow("TEXT"), PKRAssetType{}};
+    load({assetpack::asset("ZORV_PARTICLES", "TEXT", {1, 2, 3, 4, 5, 6, 7, 8})}, types);
+    const uint32_t id = xStrHash("ZORV_PARTICLES");
+    ASSERT_NE(xSTFindAsset(id, nullptr), nullptr);
+    EXPECT_EQ(zZorvathTextureById(id), nullptr);
+    std::unique_ptr<zNMEZorvathFire> fire(new zNMEZorvathFire());
+    zZorvathParArrayInit(*fire, zZorvathTextureById(id));
+    for (const zZorvathTexKey& k : fire->tex_keys) {
+        EXPECT_EQ(k.uA, 0.0f);
+        EXPECT_EQ(k.vA, 0.0f);
+        EXPECT_EQ(k.extent, 0.0f);
     }
 }
 
