@@ -1,8 +1,8 @@
 // Zorvath's hose on a full particle pool, by process CPU time per frame: the fire update (the
 // nozzle's smoothing, the stream's and the two swirls' emission, stopped by the full pool)
 // and the pool's full update (1000 to 1024 particles moved, culled against the camera, sorted
-// far to near and written into particle-tank blocks). The tanks' drawing is not counted (aim: 0.03 of
-// the video frame or less).
+// far to near and written into particle-tank blocks). The tanks' drawing is not counted (aim: 0.03
+// of the video frame or less).
 #include "benchMain.h"
 #include "benchScenes.h"
 
@@ -20,8 +20,9 @@
 namespace {
 
 void BM_ZorvathFire(benchmark::State& state) {
-    const char* what = "Zorvath's hose on a full pool of 1024 particles (fire update and pool update, "
-                       "cull, sort, blocks)";
+    const char* what =
+        "Zorvath's hose on a full pool of 1024 particles (fire update and pool update, "
+        "cull, sort, blocks)";
     benchKit& kit = benchTheKit();
     OSInit();
     xMemInit();

@@ -39,9 +39,8 @@ const ColKeyData Col[COL_KEYS] = {
     {1.0f, 32, 32, 32, 0, {0, 0}},
 };
 const SizeKeyData Size[SIZE_KEYS] = {
-    {0.0f, 0.05f, {0, 0}}, {0.03f, 0.8f, {0, 0}}, {1.0f, 0.9f, {0, 0}},
-    {0.0f, 0.05f, {0, 0}}, {0.05f, 0.2f, {0, 0}}, {1.0f, 0.2f, {0, 0}},
-    {0.0f, 0.15f, {0, 0}}, {1.0f, 0.3f, {0, 0}},
+    {0.0f, 0.05f, {0, 0}}, {0.03f, 0.8f, {0, 0}}, {1.0f, 0.9f, {0, 0}},  {0.0f, 0.05f, {0, 0}},
+    {0.05f, 0.2f, {0, 0}}, {1.0f, 0.2f, {0, 0}},  {0.0f, 0.15f, {0, 0}}, {1.0f, 0.3f, {0, 0}},
 };
 const TypeRow Type[TYPES] = {
     {2.5f, ZORV_PAR_STREAM, 0, 0, 0},
@@ -183,10 +182,12 @@ zZorvathParticle* zZorvathParAppend(zNMEZorvathFire& f, int32_t type) {
     p->kind = row.kind;
     p->age_rate = 1.0f / row.life;
     // A curve number past the lists' ends (not in the program's data) takes key 0.
-    p->tex_key = static_cast<uint8_t>(row.tex_curve < f.tex_curve_count ? f.tex_curves[row.tex_curve] : 0);
-    p->col_key = static_cast<uint8_t>(row.col_curve < f.col_curve_count ? f.col_curves[row.col_curve] : 0);
-    p->size_key =
-        static_cast<uint8_t>(row.size_curve < f.size_curve_count ? f.size_curves[row.size_curve] : 0);
+    p->tex_key =
+        static_cast<uint8_t>(row.tex_curve < f.tex_curve_count ? f.tex_curves[row.tex_curve] : 0);
+    p->col_key =
+        static_cast<uint8_t>(row.col_curve < f.col_curve_count ? f.col_curves[row.col_curve] : 0);
+    p->size_key = static_cast<uint8_t>(
+        row.size_curve < f.size_curve_count ? f.size_curves[row.size_curve] : 0);
     return p;
 }
 
@@ -246,7 +247,8 @@ bool stepParticle(zNMEZorvathFire& f, const zZorvathFireFrame& fr, zZorvathParti
         sb *= k;
         p.swirl.dir[0] = sa;
         p.swirl.dir[1] = sb;
-        const xVec3 side = {static_cast<float>(p.swirl.side[0]), static_cast<float>(p.swirl.side[1]),
+        const xVec3 side = {static_cast<float>(p.swirl.side[0]),
+                            static_cast<float>(p.swirl.side[1]),
                             static_cast<float>(p.swirl.side[2])};
         const xVec3 up = {static_cast<float>(p.swirl.up[0]), static_cast<float>(p.swirl.up[1]),
                           static_cast<float>(p.swirl.up[2])};
@@ -593,10 +595,12 @@ void runLightning(zNMEZorvathFire& f, const zZorvathFireFrame& fr, float dt, con
     f.bolt_time = f.bolt_time == -1.0f ? 0.0f : f.bolt_time + dt;
 
     // The beam grows from the nozzle to the target.
-    if (f.beam_bolt != nullptr && !zZorvathBoltIsOurs(f.beam_bolt, Zorvath::LightningBeamRenderCB, 0))
+    if (f.beam_bolt != nullptr &&
+        !zZorvathBoltIsOurs(f.beam_bolt, Zorvath::LightningBeamRenderCB, 0))
         f.beam_bolt = nullptr;
     if (f.beam_bolt == nullptr)
-        f.beam_bolt = requestBolt(target, nozzle, 20.0f, 2.5f, 0xA10, Zorvath::LightningBeamRenderCB, 0);
+        f.beam_bolt =
+            requestBolt(target, nozzle, 20.0f, 2.5f, 0xA10, Zorvath::LightningBeamRenderCB, 0);
     const float g = clampf(f.bolt_time / t.beam_grow_time, 0.05f, 1.0f);
     f.beam_tip = lerpv(nozzle, target, g);
     if (f.beam_bolt != nullptr)
@@ -605,12 +609,15 @@ void runLightning(zNMEZorvathFire& f, const zZorvathFireFrame& fr, float dt, con
         sounds->start |= ZORV_FIRE_SND_LIGHTNING;
 
     // Feelers: diameters of a horizontal circle about the target, spinning.
-    const int32_t feelers = R.feeler_count < 0 ? 0 : R.feeler_count > ZORV_FEELERS ? ZORV_FEELERS : R.feeler_count;
+    const int32_t feelers = R.feeler_count < 0              ? 0
+                            : R.feeler_count > ZORV_FEELERS ? ZORV_FEELERS
+                                                            : R.feeler_count;
     if (f.bolt_time > t.feeler_start_time && feelers > 0) {
         if (f.feeler_ends_set == 0) {
             for (int32_t i = 0; i < feelers; i++) {
                 const float th = xPI * static_cast<float>(i) / static_cast<float>(feelers);
-                const xVec3 c = {R.feeler_radius * std::cos(th), 0.0f, R.feeler_radius * std::sin(th)};
+                const xVec3 c = {R.feeler_radius * std::cos(th), 0.0f,
+                                 R.feeler_radius * std::sin(th)};
                 f.feeler_ends[i][0] = target + c;
                 f.feeler_ends[i][1] = target - c;
             }
@@ -618,27 +625,30 @@ void runLightning(zNMEZorvathFire& f, const zZorvathFireFrame& fr, float dt, con
         }
         xMat3x3 spin;
         xMat3x3RotC(&spin, 0.0f, 1.0f, 0.0f, R.feeler_spin * (xPI / 180.0f) * dt);
-        const float gf = clampf((f.bolt_time - t.feeler_start_time) /
-                                    (t.feeler_full_time - t.feeler_start_time),
-                                0.05f, 1.0f);
+        const float gf =
+            clampf((f.bolt_time - t.feeler_start_time) / (t.feeler_full_time - t.feeler_start_time),
+                   0.05f, 1.0f);
         for (int32_t i = 0; i < feelers; i++) {
             const uintptr_t ctx = static_cast<uintptr_t>(i);
             for (xVec3& e : f.feeler_ends[i])
                 e = target + rotate(spin, e - target);
-            if (f.feelers[i] != nullptr && !zZorvathBoltIsOurs(f.feelers[i], Zorvath::LightningFeelerRenderCB, ctx))
+            if (f.feelers[i] != nullptr &&
+                !zZorvathBoltIsOurs(f.feelers[i], Zorvath::LightningFeelerRenderCB, ctx))
                 f.feelers[i] = nullptr;
             const xVec3 a = target + (f.feeler_ends[i][0] - target) * gf;
             const xVec3 b = target + (f.feeler_ends[i][1] - target) * gf;
             if (f.feelers[i] == nullptr)
-                f.feelers[i] = requestBolt(f.feeler_ends[i][0], f.feeler_ends[i][1], 20.0f, 2.5f, 0x10,
-                                           Zorvath::LightningFeelerRenderCB, ctx);
+                f.feelers[i] = requestBolt(f.feeler_ends[i][0], f.feeler_ends[i][1], 20.0f, 2.5f,
+                                           0x10, Zorvath::LightningFeelerRenderCB, ctx);
             if (f.feelers[i] != nullptr)
                 zLightningModifyEndpoints(f.feelers[i], &a, &b);
         }
     }
 
     // Rings: launched one at a time from the nozzle, fly to the target, widen there.
-    const int32_t rings = R.ring_count < 0 ? 0 : R.ring_count > ZORV_RINGS ? ZORV_RINGS : R.ring_count;
+    const int32_t rings = R.ring_count < 0            ? 0
+                          : R.ring_count > ZORV_RINGS ? ZORV_RINGS
+                                                      : R.ring_count;
     if (f.bolt_time >= t.ring_start_time && f.rings_launched < rings &&
         f.bolt_time >= t.ring_start_time + static_cast<float>(f.rings_launched) * R.ring_interval) {
         zZorvathRing& r = f.rings[f.rings_launched];
@@ -647,7 +657,8 @@ void runLightning(zNMEZorvathFire& f, const zZorvathFireFrame& fr, float dt, con
         r.launch_time = f.bolt_time;
         static_cast<xMat3x3&>(r.placement) = g_I3;
         r.placement.pos = Q;
-        if (r.bolt != nullptr && !zZorvathBoltIsOurs(r.bolt, Zorvath::LightningRingRenderCB, ringContext(r)))
+        if (r.bolt != nullptr &&
+            !zZorvathBoltIsOurs(r.bolt, Zorvath::LightningRingRenderCB, ringContext(r)))
             r.bolt = nullptr;
         if (r.bolt == nullptr) {
             const xVec3 o = {0.0f, 0.0f, 0.0f}, x = {1.0f, 0.0f, 0.0f};
@@ -668,7 +679,8 @@ void runLightning(zNMEZorvathFire& f, const zZorvathFireFrame& fr, float dt, con
             r.grow = R.ring_grow_rate;
         r.radius = std::fmin(r.radius + r.grow * dt, R.ring_max_radius);
         // A ring's bolt that ran out is dropped, never moved: its slot may be another's now.
-        if (r.bolt != nullptr && !zZorvathBoltIsOurs(r.bolt, Zorvath::LightningRingRenderCB, ringContext(r)))
+        if (r.bolt != nullptr &&
+            !zZorvathBoltIsOurs(r.bolt, Zorvath::LightningRingRenderCB, ringContext(r)))
             r.bolt = nullptr;
         if (r.bolt != nullptr) {
             const xVec3 o = {0.0f, 0.0f, 0.0f}, x = {x2PI * r.radius, 0.0f, 0.0f};
@@ -907,7 +919,8 @@ void LightningFeelerRenderCB(zLightning*, RwIm3DVertex* core, RwIm3DVertex* glow
     if (v == nullptr || count <= 0 || activeFire() == nullptr || activeFrame() == nullptr)
         return;
     if (activeFrame()->stage_fire != nullptr)
-        zZorvathFlatten(v, count, activeFrame()->fire_target.y, activeFrame()->stage_fire->bolt_flatten);
+        zZorvathFlatten(v, count, activeFrame()->fire_target.y,
+                        activeFrame()->stage_fire->bolt_flatten);
     drawBoltStrip(v, count);
     const zZorvathFireTuning& t = *activeFrame()->tuning;
     if (core != nullptr && activeFire()->bolt_time > t.feeler_start_time + t.bolt_harm_delay)
@@ -917,7 +930,8 @@ void LightningFeelerRenderCB(zLightning*, RwIm3DVertex* core, RwIm3DVertex* glow
 void LightningRingRenderCB(zLightning* bolt, RwIm3DVertex* core, RwIm3DVertex* glow,
                            int32_t count) {
     RwIm3DVertex* v = core != nullptr ? core : glow;
-    if (v == nullptr || count <= 0 || bolt == nullptr || activeFire() == nullptr || activeFrame() == nullptr)
+    if (v == nullptr || count <= 0 || bolt == nullptr || activeFire() == nullptr ||
+        activeFrame() == nullptr)
         return;
     // The context is one of the boss's ring records; anything else is not bent.
     const zZorvathRing* ring = nullptr;
@@ -928,9 +942,11 @@ void LightningRingRenderCB(zLightning* bolt, RwIm3DVertex* core, RwIm3DVertex* g
         return;
     zZorvathRingBend(v, count, bolt->length, ring->radius, ring->placement);
     if (activeFrame()->stage_fire != nullptr)
-        zZorvathFlatten(v, count, activeFrame()->fire_target.y, activeFrame()->stage_fire->bolt_flatten);
+        zZorvathFlatten(v, count, activeFrame()->fire_target.y,
+                        activeFrame()->stage_fire->bolt_flatten);
     drawBoltStrip(v, count);
-    if (core != nullptr && activeFire()->bolt_time > ring->launch_time + activeFrame()->tuning->bolt_harm_delay)
+    if (core != nullptr &&
+        activeFire()->bolt_time > ring->launch_time + activeFrame()->tuning->bolt_harm_delay)
         testBolt(core, count);
 }
 
@@ -982,7 +998,8 @@ bool zZorvathSndLightningStep(const zNMEZorvathFire& f, const zZorvathFireFrame&
     return !(v.volume < 0.0f);
 }
 
-bool zZorvathSndRingStep(const zZorvathRing& r, const zZorvathFireFrame& fr, zZorvathLoopValues& v) {
+bool zZorvathSndRingStep(const zZorvathRing& r, const zZorvathFireFrame& fr,
+                         zZorvathLoopValues& v) {
     const zZorvathFireTuning& t = *fr.tuning;
     const xVec3 centre = r.placement.pos;
     v.pos = centre;
@@ -1027,8 +1044,8 @@ xResponseCurve sDecalCurve;
 
 float zZorvathAtomicArea(RpAtomic* atomic) {
     const RpGeometry* g = atomic != nullptr ? RpAtomicGetGeometry(atomic) : nullptr;
-    if (g == nullptr || g->triangles == nullptr || g->numTriangles <= 0 || g->morphTarget == nullptr ||
-        g->numMorphTargets <= 0 || g->morphTarget[0].verts == nullptr)
+    if (g == nullptr || g->triangles == nullptr || g->numTriangles <= 0 ||
+        g->morphTarget == nullptr || g->numMorphTargets <= 0 || g->morphTarget[0].verts == nullptr)
         return 0.0f;
     const RwV3d* v = g->morphTarget[0].verts;
     float area = 0.0f;
@@ -1152,7 +1169,8 @@ bool zZorvathEmitScorch(zNMEZorvathFire& f, zZorvathParticle* p) {
         if (t.vertIndex[j] >= g->numVertices)
             return false;
         iModelVertEval(best->decal, t.vertIndex[j], 1,
-                       reinterpret_cast<RwMatrix*>(const_cast<xMat4x3*>(best->mat)), nullptr, &c[j]);
+                       reinterpret_cast<RwMatrix*>(const_cast<xMat4x3*>(best->mat)), nullptr,
+                       &c[j]);
     }
     p->pos = c[bestCorner];
     p->vel = unit(cross(c[1] - c[0], c[2] - c[0])) * 1.5f;
@@ -1415,7 +1433,8 @@ void zNMEZorvath::FirePitchUpdate() {
         return s != nullptr && s->State != nullptr && (s->State->UserFlags & ZORV_ANIM_FIRE_LOOP);
     };
     if (!fireState(single))
-        single = single != nullptr && fireState(single->BlendSingle) ? single->BlendSingle : nullptr;
+        single =
+            single != nullptr && fireState(single->BlendSingle) ? single->BlendSingle : nullptr;
     float time = 0.0f;
     if (!zZorvathFirePitch(ent.model->Mat[0], nozzle_samples, nozzle_dirs, fire_target, &time,
                            &aim_point))
@@ -1426,7 +1445,8 @@ void zNMEZorvath::FirePitchUpdate() {
 
 void zNMEZorvath::CollideLightning(RwIm3DVertex* strip, unsigned count) {
     const zZorvathFireFrame& fr = fireFrame(*this);
-    if (strip != nullptr && zZorvathStripNear(strip, count, fr.player_centre, fr.tuning->bolt_hit_radius))
+    if (strip != nullptr &&
+        zZorvathStripNear(strip, count, fr.player_centre, fr.tuning->bolt_hit_radius))
         fire_contacts++;
 }
 

@@ -46,9 +46,9 @@ struct zZorvathParticle {
         struct {
             int16_t side[3]; // the stream's frame in units of 1/4096
             int16_t up[3];
-            float dir[2];    // unit swirl direction in that frame
-            float radius;    // in units of 1/4096
-            float turn;      // radians per second
+            float dir[2]; // unit swirl direction in that frame
+            float radius; // in units of 1/4096
+            float turn;   // radians per second
         } swirl;
         struct {
             float gravity; // taken off vel.y per second
@@ -144,8 +144,7 @@ struct zZorvathStageFire {
     int32_t feeler_count;
     float feeler_radius, feeler_spin, bolt_flatten;
     int32_t ring_count;
-    float ring_interval, ring_start_radius, ring_max_radius, ring_grow_rate, ring_param,
-        ring_life;
+    float ring_interval, ring_start_radius, ring_max_radius, ring_grow_rate, ring_param, ring_life;
 };
 // The three stages' values of the default configuration.
 extern const zZorvathStageFire zZorvathStageFireDefault[3];
@@ -188,7 +187,7 @@ struct zZorvathFireFrame {
     uint32_t stage = 0;
     uint32_t state = 0;
     float state_time = 0.0f;
-    bool fire_loop = false; // "AttackLoop" plays without a blend
+    bool fire_loop = false;          // "AttackLoop" plays without a blend
     const xVec3* tag_now = nullptr;  // the boss's 13 tags this frame (world)
     const xVec3* tag_prev = nullptr; // and last frame
     xVec3 fire_target = {0.0f, 0.0f, 0.0f};
@@ -237,8 +236,8 @@ struct zNMEZorvathFire {
     RwTexture* particle_texture = nullptr;
     RwTexture* decal_texture = nullptr;
     ptank_pool_client draw_pool{PGT_POS_COLOR_SIZE_UV2};
-    int32_t drawn = 0;              // particles written into blocks by the last full update
-    int32_t blocks = 0;             // blocks they took
+    int32_t drawn = 0;               // particles written into blocks by the last full update
+    int32_t blocks = 0;              // blocks they took
     RpAtomic* first_block = nullptr; // the first of them (null when none)
     // Burn marks.
     zZorvathScorch scorches[ZORV_SCORCHES] = {};
@@ -307,12 +306,10 @@ void zZorvathFlatten(RwIm3DVertex* verts, int32_t count, float y0, float k);
 
 namespace Zorvath {
 // The bolts' drawing callbacks (one strip a call; the core pass also tests the player).
-void LightningBeamRenderCB(zLightning* bolt, RwIm3DVertex* core, RwIm3DVertex* glow,
-                           int32_t count);
+void LightningBeamRenderCB(zLightning* bolt, RwIm3DVertex* core, RwIm3DVertex* glow, int32_t count);
 void LightningFeelerRenderCB(zLightning* bolt, RwIm3DVertex* core, RwIm3DVertex* glow,
                              int32_t count);
-void LightningRingRenderCB(zLightning* bolt, RwIm3DVertex* core, RwIm3DVertex* glow,
-                           int32_t count);
+void LightningRingRenderCB(zLightning* bolt, RwIm3DVertex* core, RwIm3DVertex* glow, int32_t count);
 } // namespace Zorvath
 
 // The fire record and frame the bolt, decal and smoke callbacks use while no boss lives

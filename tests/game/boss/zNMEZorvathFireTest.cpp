@@ -293,8 +293,10 @@ TEST_F(zorvFireTest, HoseEmitsByRateOnlyFromItsSecondSample) {
         SCOPED_TRACE(r.what);
         zZorvathFireReset(*fire);
         zZorvathFireBegin(*fire);
-        tagNow[2] = tagPrev[2] = r.anchorsOnAxis ? xVec3{0.0f, 0.6f, 3.8f} : xVec3{-0.4f, 0.8f, 3.8f};
-        tagNow[3] = tagPrev[3] = r.anchorsOnAxis ? xVec3{0.0f, 0.6f, 3.9f} : xVec3{0.4f, 0.8f, 3.8f};
+        tagNow[2] = tagPrev[2] =
+            r.anchorsOnAxis ? xVec3{0.0f, 0.6f, 3.8f} : xVec3{-0.4f, 0.8f, 3.8f};
+        tagNow[3] = tagPrev[3] =
+            r.anchorsOnAxis ? xVec3{0.0f, 0.6f, 3.9f} : xVec3{0.4f, 0.8f, 3.8f};
         for (float dt : r.dts)
             step(dt);
         const int swirls = countKind(ZORV_PAR_SWIRL) + countKind(ZORV_PAR_FALLING);
@@ -367,7 +369,8 @@ struct zorvFireDrawTest : zorvFireTest {
     std::vector<float> blockDepths(RpAtomic* block) {
         RpPTankLockStruct l{};
         std::vector<float> z;
-        if (block == nullptr || !RpPTankAtomicLock(block, &l, rpPTANKDFLAGPOSITION, rpPTANKLOCKREAD))
+        if (block == nullptr ||
+            !RpPTankAtomicLock(block, &l, rpPTANKDFLAGPOSITION, rpPTANKLOCKREAD))
             return z;
         const int n = RpPTankAtomicGetActiveParticlesCount(block);
         for (int i = 0; i < n; i++)
@@ -433,10 +436,10 @@ TEST_F(zorvPitchTest, BracketingSamplesInterpolateElseTheClosestIsTaken) {
         xVec3 aim;
     };
     const row rows[] = {
-        {{0.0f, 0.0f, 7.5f}, 5.5f / 16.0f, {0.0f, 0.0f, 7.5f}},  // between 7 and 8
-        {{3.0f, 0.0f, 4.0f}, 3.0f / 16.0f, {3.0f, 0.0f, 4.0f}},  // 5 away, turned onto it
-        {{0.0f, 0.0f, 30.0f}, 1.0f, {0.0f, 0.0f, 18.0f}},        // beyond the last
-        {{0.0f, 0.0f, 1.0f}, 0.0f, {0.0f, 0.0f, 2.0f}},          // nearer than the first
+        {{0.0f, 0.0f, 7.5f}, 5.5f / 16.0f, {0.0f, 0.0f, 7.5f}}, // between 7 and 8
+        {{3.0f, 0.0f, 4.0f}, 3.0f / 16.0f, {3.0f, 0.0f, 4.0f}}, // 5 away, turned onto it
+        {{0.0f, 0.0f, 30.0f}, 1.0f, {0.0f, 0.0f, 18.0f}},       // beyond the last
+        {{0.0f, 0.0f, 1.0f}, 0.0f, {0.0f, 0.0f, 2.0f}},         // nearer than the first
     };
     for (const row& r : rows) {
         float t = -5.0f;
@@ -499,14 +502,17 @@ TEST_F(zorvFireTest, FeelersSpreadAndSpinAboutTheTarget) {
         }
         for (int i = 0; i < r.count; i++) {
             ASSERT_NE(fire->feelers[i], nullptr) << i;
-            EXPECT_NEAR(dist(fire->feelers[i]->start, fire->feelers[i]->end), 0.05f * 2.0f * r.radius, 1e-3f);
+            EXPECT_NEAR(dist(fire->feelers[i]->start, fire->feelers[i]->end),
+                        0.05f * 2.0f * r.radius, 1e-3f);
         }
         EXPECT_EQ(fire->feelers[r.count], nullptr);
         while (fire->bolt_time < 0.8f)
             step(kDt);
         for (int i = 0; i < r.count; i++) {
-            EXPECT_NEAR(dist(fire->feelers[i]->start, fire->feelers[i]->end), 2.0f * r.radius, 1e-3f);
-            expectVec((fire->feelers[i]->start + fire->feelers[i]->end) * 0.5f, frame.fire_target, 1e-3f);
+            EXPECT_NEAR(dist(fire->feelers[i]->start, fire->feelers[i]->end), 2.0f * r.radius,
+                        1e-3f);
+            expectVec((fire->feelers[i]->start + fire->feelers[i]->end) * 0.5f, frame.fire_target,
+                      1e-3f);
         }
         // Turning: a quarter second turns every feeler by a quarter of its rate.
         const xVec3 before = fire->feelers[0]->start - frame.fire_target;
@@ -567,7 +573,8 @@ TEST_F(zorvFireTest, RingsLaunchArriveAndWiden) {
     expectVec(fire->rings[0].placement.pos, frame.fire_target);
     for (int k = 0; k < 64; k++)
         step(kDt);
-    EXPECT_NEAR(fire->rings[0].radius, 0.5f + 6.0f * (fire->bolt_time - launched - 1.0f / 3.0f), 6.0f * kDt);
+    EXPECT_NEAR(fire->rings[0].radius, 0.5f + 6.0f * (fire->bolt_time - launched - 1.0f / 3.0f),
+                6.0f * kDt);
     ASSERT_NE(fire->rings[0].bolt, nullptr);
     EXPECT_NEAR(fire->rings[0].bolt->end.x, x2PI * fire->rings[0].radius, 1e-3f);
     for (int k = 0; k < 64 * 4; k++)
@@ -661,8 +668,10 @@ TEST_F(zorvFireTest, BoltStripHitsWithinItsRadiusAfterItsDelay) {
         xVec3 c;
         bool hit;
     };
-    const row rows[] = {{{5.0f, 0.3f, 0.0f}, true},   {{5.0f, 0.4f, 0.0f}, false},
-                        {{-0.3f, 0.0f, 0.0f}, true},  {{10.36f, 0.0f, 0.0f}, false},
+    const row rows[] = {{{5.0f, 0.3f, 0.0f}, true},
+                        {{5.0f, 0.4f, 0.0f}, false},
+                        {{-0.3f, 0.0f, 0.0f}, true},
+                        {{10.36f, 0.0f, 0.0f}, false},
                         {{7.0f, 0.0f, 0.34f}, true}};
     for (const row& r : rows)
         EXPECT_EQ(zZorvathStripNear(strip, 6, r.c, 0.35f), r.hit) << r.c.x << " " << r.c.y;
@@ -784,8 +793,8 @@ TEST_F(zorvFireTest, LightningAndRingLoops) {
     frame.fire_loop = false;
     EXPECT_TRUE(zZorvathSndLightningStep(*fire, frame, v));
     EXPECT_FLOAT_EQ(v.volume, 0.3f - 0.075f);
-    EXPECT_TRUE(zZorvathSndLightningStep(*fire, frame, v)); // 0.2 s
-    EXPECT_TRUE(zZorvathSndLightningStep(*fire, frame, v)); // 0.3 s
+    EXPECT_TRUE(zZorvathSndLightningStep(*fire, frame, v));  // 0.2 s
+    EXPECT_TRUE(zZorvathSndLightningStep(*fire, frame, v));  // 0.3 s
     zZorvathSndLightningStep(*fire, frame, v);               // 0.4 s: about 0
     EXPECT_FALSE(zZorvathSndLightningStep(*fire, frame, v)); // 0.5 s
 
@@ -902,12 +911,13 @@ TEST_F(zorvFireTest, BurnMarkOnThePlayerOnlyWhereTheBeamMeetsHim) {
     ASSERT_NE(g, nullptr);
     for (int j = 0; j <= w; j++)
         for (int i = 0; i <= w; i++)
-            g->morphTarget[0].verts[j * (w + 1) + i] = {0.05f * (i - w / 2), 1.0f + 0.05f * (j - w / 2), 0.0f};
+            g->morphTarget[0].verts[j * (w + 1) + i] = {0.05f * (i - w / 2),
+                                                        1.0f + 0.05f * (j - w / 2), 0.0f};
     int t = 0;
     for (int j = 0; j < w; j++)
         for (int i = 0; i < w; i++) {
-            const uint16_t a = uint16_t(j * (w + 1) + i), b = uint16_t(a + 1), d = uint16_t(a + w + 1),
-                           c = uint16_t(d + 1);
+            const uint16_t a = uint16_t(j * (w + 1) + i), b = uint16_t(a + 1),
+                           d = uint16_t(a + w + 1), c = uint16_t(d + 1);
             g->triangles[t++] = {{a, d, b}, 0}; // facing -z, toward the beam
             g->triangles[t++] = {{b, d, c}, 0};
         }
