@@ -1,5 +1,7 @@
 #include "game/boss/zNMEZorvathSound.h"
 
+#include "game/boss/zNMEZorvath.h"
+
 #include "core/entity/xEnt.h"
 #include "core/math/xMath.h"
 #include "core/math/xRand.h"
@@ -16,10 +18,10 @@ SoundRow SoundList[SND_COUNT] = {
     {"ZorvathDefendGroup", nullptr, 0},      {"ZorvathStunGroup", nullptr, 0},
     {"ZorvathFireClickGroup", nullptr, 0},   {"ZorvathRecoverGroup", nullptr, 0},
     {"ZorvathTauntGroup", nullptr, 0},       {"ZorvathFireChargeGroup", nullptr, 0},
-    {"ZorvathFireHoseGroup", nullptr, 0},    {"ZorvathFireLightningGroup", nullptr, 0},
-    {"ZorvathFireRingGroup", nullptr, 0},    {"ZorvathPovChargeGroup", nullptr, 0},
+    {"ZorvathFireHoseGroup", SndHose, 0},    {"ZorvathFireLightningGroup", SndLightning, 0},
+    {"ZorvathFireRingGroup", SndRing, 0},    {"ZorvathPovChargeGroup", nullptr, 0},
     {"ZorvathPovAttackGroup", nullptr, 0},   {"ZorvathPovReflectGroup", nullptr, 0},
-    {"ZorvathPovStunGroup", nullptr, 0},     {"ZorvathPovBucketGroup", nullptr, 0},
+    {"ZorvathPovStunGroup", SndBeamStun, 0},     {"ZorvathPovBucketGroup", SndBucketStun, 0},
     {"PSBOSSZOR_004_SFX_GROUP", nullptr, 0}, {"PSBOSSZOR_003_SFX_GROUP", nullptr, 0},
     {"PSBOSSZOR_005_SFX_GROUP", nullptr, 0}, {"PSBOSSZOR_007_SFX_GROUP", nullptr, 0},
     {"PSBOSSZOR_006_SFX_GROUP", nullptr, 0}, {"PSBOSSZOR_008_SFX_GROUP", nullptr, 0},
@@ -45,12 +47,21 @@ void say(ZorvathSoundData& s, eSOUND row) {
     s.vo_handle = SndPlay(row, 1.0f);
 }
 
+// A deflector counts as turned when its at-axis has left the one of its asset's rotation.
 bool deflectorTurned(const xEnt* e) {
-    if (e == nullptr || e->model == nullptr || e->model->Mat == nullptr || e->asset == nullptr)
+    if (e == nullptr || e->model == nullptr || e->model->Mat == nullptr)
         return false;
-    xMat3x3 rest;
-    xMat3x3Euler(&rest, e->asset->ang[0], e->asset->ang[1], e->asset->ang[2]);
-    return xVec3Dot(&e->model->Mat->at, &rest.at) < 0.999f;
+    xMat3x3 rest = g_I3;
+    if (e->asset != nullptr)
+        xMat3x3Euler(&rest, e->asset->ang[0], e->asset->ang[1], e->asset->ang[2]);
+    xVec3 at = e->model->Mat->at;
+    const float len = xsqrt(xVec3Dot(&at, &at));
+    if (len > 0.0f) {
+        at.x /= len;
+        at.y /= len;
+        at.z /= len;
+    }
+    return xVec3Dot(&at, &rest.at) < 0.999f;
 }
 
 } // namespace
@@ -389,3 +400,72 @@ bool SndRingStep(ZorvathLoopingSound& loop, const xVec3& centre, float radius, f
 }
 
 } // namespace Zorvath
+
+// ---- The boss's own operations, on his sound record ----
+
+void zNMEZorvath::SndInit() {
+    Zorvath::SndInit();
+}
+
+void zNMEZorvath::SndReset() {
+    Zorvath::SndReset(snd);
+}
+
+iSndHandle zNMEZorvath::SndPlay(Zorvath::eSOUND row, float volume) {
+    return Zorvath::SndPlay(row, volume);
+}
+
+ZorvathLoopingSound* zNMEZorvath::SndLoop3D(Zorvath::eSOUND row, xVec3* pos, void* user) {
+    return Zorvath::SndLoop3D(snd, row, pos, user);
+}
+
+bool zNMEZorvath::SndVOCheck(float min_silence) {
+    return Zorvath::SndVOCheck(snd, min_silence);
+}
+
+bool zNMEZorvath::SndVOTableHintCheck() {
+    return Zorvath::SndVOTableHintCheck(snd, state);
+}
+
+void zNMEZorvath::SndVOUpdate(float dt) {
+    Zorvath::SndVOUpdate(snd, dt);
+}
+
+void zNMEZorvath::SndVODirector(float dt) {
+    Zorvath::VOFrame f;
+    f.stage = stage;
+    f.state = state;
+    f.state_time = state_time;
+    f.hose_impact_time = fire.hose_impact_time;
+    f.stage0_unhurt = stage_hp[0] == cfg->stage_hit_points[0];
+    f.deflectors = deflectors;
+    Zorvath::SndVODirector(snd, f, dt);
+}
+
+void zNMEZorvath::SndLoopUpdate(float dt) {
+    Zorvath::SndSlotsUpdate(snd, dt);
+}
+
+void zNMEZorvath::SndVOFireHurt() {
+    Zorvath::SndVOFireHurt(snd, stage);
+}
+
+void zNMEZorvath::SndVOBeamHit() {
+    Zorvath::SndVOBeamHit(snd);
+}
+
+void zNMEZorvath::SndVOTauntEnd() {
+    Zorvath::SndVOTauntEnd(snd);
+}
+
+void zNMEZorvath::SndPovCharge() {
+    Zorvath::SndPovCharge(cfg->charge_sound_volume);
+}
+
+void zNMEZorvath::SndPovShot() {
+    xVec3 at = {};
+    if (ent.model != nullptr && ent.model->Mat != nullptr)
+        at = ent.model->Mat->pos;
+    Zorvath::SndPovShot(snd, first_upright, beam_hit != 0, at, cfg->pov_attack_volume,
+                        cfg->pov_reflect_volume);
+}

@@ -89,8 +89,11 @@ class zNMEZorvathSoundTest : public sndMgrTest {
         packtest::put(dir, "ZS01.VJP", packtest::build(p));
         ASSERT_TRUE(packtest::loadScene(PACK_ID));
 
-        for (int r = 0; r < SND_COUNT; r++)
+        // The rows' own callbacks drive the boss's fire and beam; the tests put in their own.
+        for (int r = 0; r < SND_COUNT; r++) {
             savedList[r] = SoundList[r];
+            SoundList[r].callback = nullptr;
+        }
         SndInit();
         savedPlayer = globals.player;
         savedCurrent = gCurrentPlayer;
