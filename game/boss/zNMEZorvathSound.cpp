@@ -21,7 +21,7 @@ SoundRow SoundList[SND_COUNT] = {
     {"ZorvathFireHoseGroup", SndHose, 0},    {"ZorvathFireLightningGroup", SndLightning, 0},
     {"ZorvathFireRingGroup", SndRing, 0},    {"ZorvathPovChargeGroup", nullptr, 0},
     {"ZorvathPovAttackGroup", nullptr, 0},   {"ZorvathPovReflectGroup", nullptr, 0},
-    {"ZorvathPovStunGroup", SndBeamStun, 0},     {"ZorvathPovBucketGroup", SndBucketStun, 0},
+    {"ZorvathPovStunGroup", SndBeamStun, 0}, {"ZorvathPovBucketGroup", SndBucketStun, 0},
     {"PSBOSSZOR_004_SFX_GROUP", nullptr, 0}, {"PSBOSSZOR_003_SFX_GROUP", nullptr, 0},
     {"PSBOSSZOR_005_SFX_GROUP", nullptr, 0}, {"PSBOSSZOR_007_SFX_GROUP", nullptr, 0},
     {"PSBOSSZOR_006_SFX_GROUP", nullptr, 0}, {"PSBOSSZOR_008_SFX_GROUP", nullptr, 0},

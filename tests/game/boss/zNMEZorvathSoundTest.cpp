@@ -3,6 +3,8 @@
 // director's rules driven frame by frame, and the fire's loop steps.
 #include "game/boss/zNMEZorvathSound.h"
 
+#include "game/boss/zNMEZorvath.h"
+
 #include "core/entity/xEnt.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
@@ -636,6 +638,75 @@ TEST_F(zNMEZorvathSoundTest, ThePointOfViewSounds) {
     EXPECT_EQ(bucket->positionSource, &s.loop_sounds[1].pos);
     EXPECT_FLOAT_EQ(s.loop_sounds[1].pos.y, 4.5f);
     EXPECT_EQ(voiceOf(s.loop_sounds[0].handle)->positionSource, nullptr);
+}
+
+// The boss on a model of one matrix; only his sound record, state and configuration matter.
+struct soundBoss : zNMEZorvath {
+    xModelInstance model{};
+    xMat4x3 mat{};
+    explicit soundBoss(const xVec3& at) {
+        mat = g_I3;
+        mat.pos = at;
+        model.Mat = &mat;
+        ent.model = &model;
+    }
+    ~soundBoss() override { ent.model = nullptr; }
+};
+
+TEST_F(zNMEZorvathSoundTest, TheBossSpeaksFromHisOwnStateWithHisConfiguredVolumes) {
+    soundBoss b({2, 1, -3});
+    b.SndReset();
+    // The charge at 0.75; a shot that turned all five: the attack at 1 and both stun loops,
+    // the bucket's 4 above him.
+    b.SndPovCharge();
+    b.first_upright = 6;
+    b.beam_hit = 0;
+    b.SndPovShot();
+    std::vector<std::pair<int, float>> plays;
+    for (const xSndVoiceInfo& v : gSnd.voices)
+        if ((v.flags & XSND_VOICE_IN_USE) != 0 && rowOf(v.handle) < SND_POV_STUN)
+            plays.push_back({rowOf(v.handle), v.volume});
+    std::sort(plays.begin(), plays.end());
+    const std::vector<std::pair<int, float>> want = {{SND_POV_CHARGE, 0.75f},
+                                                     {SND_POV_ATTACK, 1.0f}};
+    EXPECT_EQ(plays, want);
+    ASSERT_EQ(rowOf(b.snd.loop_sounds[1].handle), SND_POV_BUCKET);
+    EXPECT_EQ(b.snd.loop_sounds[1].pos.x, 2.0f);
+    EXPECT_EQ(b.snd.loop_sounds[1].pos.y, 5.0f);
+    EXPECT_EQ(b.snd.loop_sounds[1].pos.z, -3.0f);
+    // His reset ends them.
+    const iSndHandle bucket = b.snd.loop_sounds[1].handle;
+    b.SndReset();
+    EXPECT_EQ(voiceOf(bucket), nullptr);
+
+    // The first stage's odd hint speaks in the charge only while he is unhurt in it.
+    struct hint {
+        int32_t hp;
+        int row;
+    };
+    for (const hint& h : {hint{b.cfg->stage_hit_points[0], VO_HINT_POV}, hint{4, -1}}) {
+        iSndHandle was = b.snd.vo_handle;
+        xSndMgrStop(was);
+        b.SndVOUpdate(0.0f);
+        b.snd.vo_silence = 2.0f;
+        b.snd.hint_count = 1;
+        b.snd.hint_timer = 70.0f;
+        b.stage = 0;
+        b.state = 0x1002;
+        b.stage_hp[0] = h.hp;
+        b.SndVODirector(kDt);
+        EXPECT_EQ(rowOf(b.snd.vo_handle), h.row) << h.hp;
+        EXPECT_EQ(b.snd.hint_count, 2);
+    }
+    // The fire line once his hose has struck the floor.
+    iSndHandle was = b.snd.vo_handle;
+    xSndMgrStop(was);
+    b.SndVOUpdate(0.0f);
+    b.snd.vo_silence = 2.0f;
+    b.state = 2;
+    b.fire.hose_impact_time = 0.0f;
+    b.SndVODirector(kDt);
+    EXPECT_EQ(rowOf(b.snd.vo_handle), VO_FIRE_LINE);
 }
 
 TEST(zNMEZorvathLoopSteps, TheHoseFadesInFollowsTheStreamAndDiesHalfASecondAfterTheLastStrike) {
