@@ -6,6 +6,7 @@
 #include "game/boss/zNMEZorvath.h"
 
 #include "core/entity/xEnt.h"
+#include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "core/pack/packTest.h"
