@@ -399,6 +399,19 @@ bool SndRingStep(ZorvathLoopingSound& loop, const xVec3& centre, float radius, f
     return true;
 }
 
+HoseSoundTuning HoseSoundTuningOf(const Config& cfg) {
+    return {cfg.hose_volume, cfg.hose_fade_time, cfg.hose_fade_in_time, cfg.hose_sound_spread};
+}
+
+LightningSoundTuning LightningSoundTuningOf(const Config& cfg) {
+    return {cfg.lightning_loop_volume, cfg.lightning_fade_time};
+}
+
+RingSoundTuning RingSoundTuningOf(const Config& cfg) {
+    return {cfg.ring_volume,        cfg.ring_fade_rate,    cfg.ring_hear_distance,
+            cfg.ring_pitch_outside, cfg.ring_pitch_inside, cfg.ring_pitch_ramp};
+}
+
 } // namespace Zorvath
 
 // ---- The boss's own operations, on his sound record ----

@@ -41,6 +41,8 @@ struct ZorvathSoundData {
 
 namespace Zorvath {
 
+struct Config;
+
 // The rows of SoundList.
 enum eSOUND : int32_t {
     SND_OUTRAGE,
@@ -200,5 +202,9 @@ struct RingSoundTuning {
 };
 bool SndRingStep(ZorvathLoopingSound& loop, const xVec3& centre, float radius, float max_radius,
                  bool fire_loop, const xVec3& player, float dt, const RingSoundTuning& tune = {});
+// The tunings a configuration gives.
+HoseSoundTuning HoseSoundTuningOf(const Config& cfg);
+LightningSoundTuning LightningSoundTuningOf(const Config& cfg);
+RingSoundTuning RingSoundTuningOf(const Config& cfg);
 
 } // namespace Zorvath

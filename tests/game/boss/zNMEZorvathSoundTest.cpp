@@ -753,6 +753,20 @@ TEST(zNMEZorvathLoopSteps, TheHoseFadesInFollowsTheStreamAndDiesHalfASecondAfter
     EXPECT_EQ(loop.volume, 0.0f);
 }
 
+TEST(zNMEZorvathLoopSteps, TheBossConfigurationTunesTheLoops) {
+    const HoseSoundTuning hose = HoseSoundTuningOf(cfg_zorvath_default);
+    const LightningSoundTuning bolt = LightningSoundTuningOf(cfg_zorvath_default);
+    const RingSoundTuning ring = RingSoundTuningOf(cfg_zorvath_default);
+    const float got[] = {hose.volume,        hose.fade_time,    hose.fade_in_time,
+                         hose.spread,        bolt.volume,       bolt.fade_time,
+                         ring.volume,        ring.fade_rate,    ring.hear_distance,
+                         ring.pitch_outside, ring.pitch_inside, ring.pitch_ramp};
+    const float want[] = {0.75f, 0.5f, 0.5f, 0.7f, 0.3f,  0.4f,
+                          0.65f, 3.0f, 5.0f, 2.0f, -2.0f, 5.0f};
+    for (size_t i = 0; i < std::size(want); i++)
+        EXPECT_EQ(got[i], want[i]) << i;
+}
+
 TEST(zNMEZorvathLoopSteps, LightningHoldsAtThreeTenthsAndFadesInFourTenthsOfASecond) {
     ZorvathLoopingSound loop{};
     const xVec3 tip = {1, 3, 8};
