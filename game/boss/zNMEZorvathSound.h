@@ -173,7 +173,8 @@ void SndPovShot(ZorvathSoundData& s, uint32_t first_upright, bool beam_hit, cons
                 float attack_volume, float reflect_volume);
 
 // The fire's loops: each step sets the slot's volume, pitch and position from what the fire
-// is doing and returns false when the sound is to end. dt is the frame's time step.
+// is doing and returns false when the sound is to end (the rows' callbacks, in the fire's
+// module, hand them the boss's fire record). dt is the frame's time step.
 struct HoseSoundTuning {
     float volume = 0.75f;
     float fade_time = 0.5f; // after the last floor strike
@@ -182,7 +183,8 @@ struct HoseSoundTuning {
 };
 // impact_time: seconds since a stream particle last struck the floor, negative before the
 // first strike (grown here once the hose has struck); head_pos and head_vel: the stream's
-// head, which the sound follows until the first strike (head_pos advances here).
+// head, which the sound follows until the first strike (head_pos advances here). It ends
+// once it has faded out with no stream particle left in flight.
 bool SndHoseStep(ZorvathLoopingSound& loop, float& impact_time, xVec3& head_pos,
                  const xVec3& head_vel, const xVec3& impact_pos, bool fire_in_flight, float dt,
                  const HoseSoundTuning& tune = {});
