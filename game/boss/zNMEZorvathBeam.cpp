@@ -1,5 +1,6 @@
 #include "game/boss/zNMEZorvathBeam.h"
 
+#include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
 #include "core/behave/xBehaviour.h"
 #include "core/collision/xBound.h"
@@ -7,18 +8,34 @@
 #include "core/entity/xEnt.h"
 #include "core/fx/xFXRibbon.h"
 #include "core/math/xRand.h"
+#include "core/env/xEnv.h"
+#include "core/fx/xFX.h"
 #include "core/model/xModel.h"
+#include "core/pack/xST.h"
 #include "core/render/xRenderBuffer.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
+#include "game/boss/zNMEZorvath.h"
+#include "game/boss/zNMEZorvathRender.h"
+#include "game/boss/zNMEZorvathSound.h"
+#include "game/camera/zCameraFly.h"
+#include "game/entity/zGrid.h"
 #include "game/enemy/goals/zNMEGoalCommon.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEStandard.h"
 #include "game/event/zEvent.h"
 #include "game/fx/zFX.h"
+#include "game/fx/zParPTank.h"
+#include "game/player/zEntCruiseBubble.h"
 #include "game/npc/zNPC.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGlobals.h"
 #include "host/gfx/hostRwIm3D.h"
+#include "host/gfx/hostRwRaster.h"
+#include "host/gfx/hostRwRenderState.h"
 #include "platform/math/iMath3.h"
+#include "platform/model/iModel.h"
+#include "platform/render/iDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +132,7 @@ xVec3 KnockBackVelocity(const xVec3& boss, const xVec3& bossAt, const xVec3& pla
     return unitOr(d, {0.0f, 0.0f, 0.0f}) * speed;
 }
 
-void PlayerKnockBack(const xVec3& bossPos, const xVec3& bossAt, float speed, float lift) {
+void KnockPlayerFrom(const xVec3& bossPos, const xVec3& bossAt, float speed, float lift) {
     // The car's free-move mode moves the player by itself.
     if (gCurrentPlayer == PLAYER_CAR)
         return;
@@ -127,6 +144,13 @@ void PlayerKnockBack(const xVec3& bossPos, const xVec3& bossAt, float speed, flo
     p.knockBackTime = lift;
     ent->frame->velocity.x = v.x;
     ent->frame->velocity.z = v.z;
+}
+
+void PlayerKnockBack(float speed, float lift) {
+    if (me == nullptr || me->ent.model == nullptr || me->ent.model->Mat == nullptr)
+        return;
+    const xMat4x3& m = *me->ent.model->Mat;
+    KnockPlayerFrom(m.pos, m.at, speed, lift);
 }
 
 bool PointNearTriangle(const xVec3 tri[3], const xVec3& p, float radius) {
@@ -583,37 +607,387 @@ void DrawTube(const xVec3& a, const xVec3& b, const xVec3& axis, const xVec3* cl
 
 // ---- minions ----------------------------------------------------------------------------------
 
-namespace {
-
-zNMECommon* minionOf(xBase* minion) {
-    return dynamic_cast<zNMECommon*>(zNPC::enemyOf(minion));
-}
-
-} // namespace
-
-bool MinionAlive(xBase* minion) {
-    zNMECommon* nme = minionOf(minion);
-    if (nme == nullptr || nme->psyche == nullptr)
+bool MinionAlive(zNMECommon* minion) {
+    if (minion == nullptr || minion->psyche == nullptr)
         return false;
-    const xGoal* goal = nme->psyche->GetCurGoal();
+    const xGoal* goal = minion->psyche->GetCurGoal();
     if (goal == nullptr)
         return false;
     const int32_t id = goal->GetID();
     return id != NME_GOAL_AFTERLIFE && id != NME_GOAL_SCAREWAIT;
 }
 
-void MinionKill(xBase* minion) {
+void MinionKill(zNMECommon* minion) {
     if (MinionAlive(minion))
-        zEntEvent(minion, EVENT_NPC_KILL_QUIETLY);
+        zEntEvent(&minion->ent.base, EVENT_NPC_KILL_QUIETLY);
 }
 
-void MinionSpawn(xBase* minion) {
-    zNMECommon* nme = minionOf(minion);
-    if (nme == nullptr || MinionAlive(minion))
+void MinionSpawn(zNMECommon* minion) {
+    if (minion == nullptr || MinionAlive(minion))
         return;
-    const xGoal* goal = nme->psyche != nullptr ? nme->psyche->GetCurGoal() : nullptr;
+    const xGoal* goal = minion->psyche != nullptr ? minion->psyche->GetCurGoal() : nullptr;
     const bool scared = goal != nullptr && goal->GetID() == NME_GOAL_SCAREWAIT;
-    zEntEvent(minion, scared ? EVENT_NPC_SCARE_SKIP : EVENT_RESPAWN);
+    zEntEvent(&minion->ent.base, scared ? EVENT_NPC_SCARE_SKIP : EVENT_RESPAWN);
+}
+
+// ---- the boss's callbacks ---------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t EVENT_ENABLE = 1;
+constexpr uint32_t EVENT_DEATH = 36;
+constexpr uint32_t EVENT_REVERSE = 299;
+constexpr uint32_t EVENT_HIT_CRUISE_BUBBLE = 455;
+
+void boundAndGrid(xEnt* ent, const xVec3& centre, float r) {
+    ent->bound.type = XBOUND_TYPE_SPHERE;
+    ent->bound.sph.center = centre;
+    ent->bound.sph.r = r;
+    xBoundUpdate(&ent->bound);
+    zGridUpdateEnt(ent);
+}
+
+} // namespace
+
+int32_t BucketCollideEventFunc(xBase*, xBase*, uint32_t event, const float*, xParamWidget,
+                               uint32_t) {
+    zNMEZorvath* b = me;
+    if (event != EVENT_HIT_CRUISE_BUBBLE || b == nullptr || b->state != ZORV_STUN)
+        return 1;
+    const bool upgraded = globals.player.powerUp[ZPLAYER_POWERUP_WAVEGUITAR] >= 2;
+    const BucketHit hit = BucketDamage(b->stage, b->stage_hp, b->cfg->stage_hit_points, upgraded);
+    if (hit.voiceBefore >= 0)
+        b->snd.vo_handle = b->SndPlay(static_cast<eSOUND>(hit.voiceBefore), 1.0f);
+    b->snd.hint_timer = 0.0f;
+    b->snd.hint_count = 1;
+    b->snd.vo_stun_end = 0;
+    if (hit.voiceAfter >= 0)
+        b->snd.vo_handle = b->SndPlay(static_cast<eSOUND>(hit.voiceAfter), 1.0f);
+    if (hit.stageEnded)
+        b->snd.vo_hurt_cycle = 0;
+    if (hit.thirdStageBegins)
+        b->stage_change_step = 1;
+    if (hit.death)
+        zEntEvent(&b->ent.base, &b->ent.base, EVENT_DEATH);
+    if (hit.minions)
+        b->minions_pending = 1;
+    b->damage_request = 1;
+    b->MeterUpdate();
+    for (xEnt* d : b->deflectors) {
+        if (d == nullptr)
+            continue;
+        zEntEvent(&b->ent.base, &d->base, EVENT_ENABLE);
+        zEntEvent(&b->ent.base, &d->base, EVENT_REVERSE);
+    }
+    return 1;
+}
+
+void BodyCollideBoundUpdateCB(xEnt* ent, xVec3* pos) {
+    if (ent != nullptr && pos != nullptr)
+        boundAndGrid(ent, *pos + xVec3{0.0f, 2.0f, 0.0f}, 6.0f);
+}
+
+void PovCollideBoundUpdateCB(xEnt* ent, xVec3* pos) {
+    if (ent != nullptr && pos != nullptr)
+        boundAndGrid(ent, *pos, 10.0f);
+}
+
+bool SndBucketStun(ZorvathLoopingSound* slot) {
+    zNMEZorvath* b = me;
+    if (slot == nullptr || b == nullptr)
+        return false;
+    const Config& c = *b->cfg;
+    return BucketStunVolume(&slot->volume, zCameraIsFlyCamRunning(), zcam_flytime, b->reflect_level,
+                            c.bucket_fly_cam_start, c.bucket_fly_cam_full, c.bucket_stun_volume);
+}
+
+bool SndBeamStun(ZorvathLoopingSound* slot) {
+    zNMEZorvath* b = me;
+    if (slot == nullptr || b == nullptr)
+        return false;
+    return BeamStunVolume(&slot->volume, b->beam_level, b->cfg->beam_stun_volume);
 }
 
 } // namespace Zorvath
+
+// ---- the boss's operations --------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kTextureType = xFourCC('R', 'W', 'T', 'X');
+
+using Zorvath::kParkPos;
+using Zorvath::ModelEnt;
+
+// The scope view is on in the point-of-view states, but for the end of the reflection.
+bool scopeOn(const zNMEZorvath& b) {
+    return (b.state & ZORV_POV) != 0 &&
+           !(b.state == ZORV_POV_REFLECT && b.state_time > b.cfg->scope_time_limit);
+}
+
+void park(xEnt* ent) {
+    if (ModelEnt(ent) != nullptr)
+        ent->model->Mat->pos = kParkPos;
+}
+
+void updateBound(xEnt* ent) {
+    xVec3* pos = &ent->model->Mat->pos;
+    if (ent->boundUpdate != nullptr)
+        ent->boundUpdate(ent, pos);
+    else
+        xEntDefaultBoundUpdate(ent, pos);
+}
+
+const xMat4x3* bossMat(const zNMEZorvath& b) {
+    return b.ent.model != nullptr ? b.ent.model->Mat : nullptr;
+}
+
+} // namespace
+
+void zNMEZorvath::BeamSetup() {
+    if (beam.bucket_collider != nullptr) {
+        beam.bucket_collider->base.eventFunc = Zorvath::BucketCollideEventFunc;
+        beam.bucket_collider->extraFlags |= XENT_HITTABLE;
+    }
+    if (xEnt* body = ModelEnt(beam.body_collider)) {
+        xModelInstance* last = body->model;
+        for (int32_t i = 0; i < 64 && last->Next != nullptr; i++)
+            last = last->Next;
+        body->collModel = last;
+        xModelAnimCollStart(*last);
+        body->boundUpdate = Zorvath::BodyCollideBoundUpdateCB;
+        body->bound.type = XBOUND_TYPE_SPHERE;
+        body->bound.sph.r = 6.0f;
+    }
+    if (xEnt* view = ModelEnt(beam.pov_collider)) {
+        view->boundUpdate = Zorvath::PovCollideBoundUpdateCB;
+        view->bound.type = XBOUND_TYPE_SPHERE;
+        view->bound.sph.center = kParkPos;
+        view->bound.sph.r = 10.0f;
+    }
+    uint32_t size = 0;
+    void* t = xSTFindAssetOfType(xStrHash("particle_cloud"), kTextureType, &size);
+    Zorvath::TailRibbonSetRaster(t != nullptr && size != 0 ? static_cast<RwTexture*>(t)->raster
+                                                           : nullptr);
+}
+
+void zNMEZorvath::BeamReset() {
+    park(beam.bucket_collider);
+    park(beam.defend_collider);
+    beam.defend_tracking = 0;
+    beam.bucket_placed = 1;
+    beam.bucket_point_valid = 0;
+    for (xFXRibbon*& r : beam.tail_ribbons)
+        if (r != nullptr)
+            zFXRibbonPoolDelete(r);
+    beam.tail_bubble_accum = 0.0f;
+}
+
+void zNMEZorvath::BucketCollideUpdate() {
+    xEnt* bucket = ModelEnt(beam.bucket_collider);
+    if (bucket == nullptr)
+        return;
+    if (beam.bucket_placed == 0 || (state & ZORV_POV) != 0)
+        park(bucket);
+    else
+        BucketCollideTransform(state == ZORV_STUN ? cfg->bucket_stun_scale : 1.0f);
+    updateBound(bucket);
+}
+
+void zNMEZorvath::BucketCollideTransform(float scale) {
+    xEnt* bucket = ModelEnt(beam.bucket_collider);
+    const xModelInstance* model = ent.model;
+    if (bucket == nullptr || model == nullptr || model->Mat == nullptr)
+        return;
+    // The bone's slot comes from the model's skinning: a slot the model lacks parks it.
+    if (beam.bucket_bone < 1 || beam.bucket_bone > int32_t(model->BoneCount)) {
+        park(bucket);
+        return;
+    }
+    const xBound& bd = bucket->bound;
+    const xBox* box = bd.type == XBOUND_TYPE_BOX || bd.type == XBOUND_TYPE_OBB ? &bd.box.box : nullptr;
+    Zorvath::BucketMatrix(bucket->model->Mat, beam.bucket_offset, model->Mat[beam.bucket_bone],
+                          model->Mat[0], scale, box);
+}
+
+void zNMEZorvath::DefendCollideUpdate() {
+    xEnt* shield = ModelEnt(beam.defend_collider);
+    if (shield == nullptr)
+        return;
+    const xAnimSingle* single = ent.model != nullptr && ent.model->Anim != nullptr &&
+                                        ent.model->Anim->NumSingle > 0
+                                    ? ent.model->Anim->Single
+                                    : nullptr;
+    const bool active = state == ZORV_DEFEND && single != nullptr && single->BlendSingle == nullptr &&
+                        single->State != nullptr && (single->State->UserFlags & ZORV_ANIM_DEFEND) != 0;
+    if (!active || model_parts[0] == nullptr || model_parts[0]->Atomic == nullptr ||
+        model_parts[0]->Mat == nullptr) {
+        park(shield);
+        beam.defend_tracking = 0;
+        return;
+    }
+    xVec3 A, B;
+    RwMatrix* mats = reinterpret_cast<RwMatrix*>(model_parts[0]->Mat);
+    iModelTagEval(model_parts[0]->Atomic, &boss_tags[1], mats, &A);
+    iModelTagEval(model_parts[0]->Atomic, &boss_tags[0], mats, &B);
+    const xVec3 v = B - A;
+    if (beam.defend_tracking == 0) {
+        park(shield);
+        beam.defend_tracking = 1;
+        beam.defend_prev_vec = v;
+        return;
+    }
+    Zorvath::DefendMatrix(shield->model->Mat, A, B, beam.defend_prev_vec, *bossMat(*this),
+                          cfg->defend_blend, cfg->defend_scale);
+    beam.defend_prev_vec = v;
+}
+
+void zNMEZorvath::BodyCollideUpdate() {
+    xEnt* body = ModelEnt(beam.body_collider);
+    if (body == nullptr)
+        return;
+    const xModelInstance* model = ent.model;
+    if (cruise_bubble::active() && cruise_bubble::flying() > 0.0f && model != nullptr &&
+        model->Mat != nullptr) {
+        // The boss's pose, as far as both have matrices.
+        const uint32_t n = std::min<uint32_t>(body->model->BoneCount, model->BoneCount) + 1u;
+        for (uint32_t i = 0; i < n; i++)
+            body->model->Mat[i] = model->Mat[i];
+    } else {
+        park(body);
+    }
+    updateBound(body);
+}
+
+void zNMEZorvath::PovCollideUpdate() {
+    xEnt* view = ModelEnt(beam.pov_collider);
+    if (view == nullptr)
+        return;
+    const xMat4x3* m = bossMat(*this);
+    const xEnt* player = globals.player.ent;
+    if ((state & ZORV_POV) != 0 && m != nullptr && player != nullptr && player->model != nullptr &&
+        player->model->Mat != nullptr)
+        view->model->Mat->pos = {m->pos.x, player->model->Mat->pos.y, m->pos.z};
+    else
+        park(view);
+    updateBound(view);
+}
+
+void zNMEZorvath::TailSwipeUpdate() {
+    const float e = cfg->tail_time - tail_cooldown;
+    // The ribbons and their joints along the tail, then the bubbles.
+    Zorvath::TailRibbons(beam.tail_ribbons, tail_cooldown == 0.0f ? -1.0f : e, cfg->tail_ribbon_start,
+                         cfg->tail_ribbon_end, tag_now);
+    if (tail_cooldown == 0.0f)
+        return;
+    if (e >= cfg->tail_bubble_start && e <= cfg->tail_bubble_end)
+        Zorvath::TailBubbles(beam.tail_bubble_accum, tag_prev, tag_now, cfg->tail_bubble_rate,
+                             cfg->tail_bubble_speed, cfg->tail_bubble_size, zParPTankSpawnBubbles);
+
+    if (tail_hit != 0 || ent.model == nullptr || ent.model->Anim == nullptr ||
+        ent.model->Anim->NumSingle == 0)
+        return;
+    const xAnimSingle* single = ent.model->Anim->Single;
+    if (single == nullptr || single->State == nullptr || single->BlendSingle != nullptr ||
+        (single->State->UserFlags & ZORV_ANIM_TAIL) == 0)
+        return;
+    const bool left = single->State->ID == Zorvath::AnimIDs[Zorvath::ANIM_TAIL_LEFT];
+    const float A = Zorvath::TailSweepAngle(left ? cfg->tail_left_angles : cfg->tail_right_angles, e);
+    const xMat4x3* m = bossMat(*this);
+    const xEnt* player = globals.player.ent;
+    if (m == nullptr || player == nullptr || player->model == nullptr || player->model->Mat == nullptr)
+        return;
+    if (Zorvath::TailSweepHits(A, left, m->pos, m->right, m->at, player->model->Mat->pos)) {
+        tail_hit = 1;
+        Zorvath::PlayerKnockBack(cfg->tail_knockback_speed, cfg->tail_knockback_lift);
+    }
+}
+
+bool zNMEZorvath::PlayerGotPoked(const xVec3* triangle, float radius) {
+    const xEnt* player = globals.player.ent;
+    if (triangle == nullptr || player == nullptr)
+        return false;
+    return Zorvath::PointNearTriangle(triangle, xBoundCenter(player->bound), radius);
+}
+
+void zNMEZorvath::BeamHitKnockBack() {
+    const xMat4x3* m = bossMat(*this);
+    const xEnt* player = globals.player.ent;
+    if (m == nullptr || player == nullptr || player->model == nullptr || player->model->Mat == nullptr)
+        return;
+    const xVec3 d = player->model->Mat->pos - m->pos;
+    const Zorvath::BeamKnock k =
+        Zorvath::BeamKnockBack(std::sqrt(d.x * d.x + d.z * d.z), cfg->knockback_near_distance,
+                               cfg->knockback_far_distance, cfg->knockback_near_speed,
+                               cfg->knockback_far_speed, cfg->knockback_always != 0);
+    if (k.knock)
+        Zorvath::PlayerKnockBack(k.speed, cfg->knockback_lift);
+}
+
+bool zNMEZorvath::BeamCollide(xRay3* ray, int* onTarget, xVec3* normal) {
+    int32_t aimed = *onTarget;
+    const xEnv* env = gCurXEnv;
+    const bool hit = Zorvath::BeamCollide(ray, &aimed, normal, env, wumb, deflectors,
+                                          cfg->figure_radius, cfg->figure_point);
+    *onTarget = aimed;
+    return hit;
+}
+
+void zNMEZorvath::RenderLightBeam(xVec3* a, xVec3* b, xVec3* axis, xVec3* clipA, xVec3* clipB,
+                                  float radiusA, float radiusB, xColor_tag colour, float uA,
+                                  float uB, float vA, float vB, int segments, int sides) {
+    Zorvath::DrawTube(*a, *b, *axis, clipA, clipB, radiusA, radiusB, colour, uA, uB, vA, vB,
+                      segments, sides);
+}
+
+void zNMEZorvath::RenderExtra() {
+    flg_request |= NME_REQ_RENDER_EXTRA;
+    if (beam_level == 0.0f && reflect_level == 0.0f)
+        return;
+    const bool opened = HDR_brightening == 0;
+    if (opened) {
+        iDrawSetFBMSK(0, 0xFFFFFFFFu, true);
+        HDR_brightening = 1;
+    }
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, reinterpret_cast<void*>(uintptr_t(rwBLENDONE)));
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND, reinterpret_cast<void*>(uintptr_t(rwBLENDONE)));
+    RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, reinterpret_cast<void*>(uintptr_t(0)));
+
+    RenderBucketGlow();
+
+    if (beam_level != 0.0f) {
+        RwRenderStateSet(rwRENDERSTATETEXTURERASTER,
+                         beam.beam_texture != nullptr ? beam.beam_texture->raster : nullptr);
+        Zorvath::BeamView v{};
+        v.fireMat = &fire_mat;
+        v.beamPoints = cfg->beam_points;
+        v.tags = tag_now;
+        v.beamEnd = beam_end;
+        v.reflectDir = reflect_dir;
+        v.beamLevel = beam_level;
+        v.beamAge = beam_age;
+        v.firstUpright = first_upright;
+        v.beamHit = beam_hit != 0;
+        v.scopeOn = scopeOn(*this);
+        v.scopePass = Zorvath::inPreRender != 0;
+        v.deflectorPoint = cfg->deflector_point;
+        for (int32_t i = 0; i < 5; i++) {
+            xEnt* d = ModelEnt(deflectors[i]);
+            v.deflectors[i] = d != nullptr ? d->model->Mat : nullptr;
+        }
+        v.bucketPoint = &beam.bucket_point;
+        v.bucketPointValid = &beam.bucket_point_valid;
+        Zorvath::BeamTube tubes[Zorvath::kBeamTubesMax];
+        const int32_t n = Zorvath::BeamTubes(v, tubes);
+        for (int32_t i = 0; i < n; i++) {
+            Zorvath::BeamTube& t = tubes[i];
+            RenderLightBeam(&t.a, &t.b, &t.axis, nullptr, nullptr, t.radiusA, t.radiusB, t.colour,
+                            t.uA, t.uB, 0.0f, 1.0f, t.segments, Zorvath::kBeamSides);
+        }
+    }
+
+    if (HDR_brightening != 0) {
+        HDR_brightening = 0;
+        iDrawSetFBMSK(0xFF000000u, 0xFFFFFFFFu, true);
+    }
+}

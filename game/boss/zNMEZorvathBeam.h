@@ -8,17 +8,41 @@
 // fields.
 #pragma once
 
+#include "core/base/xBase.h"
 #include "core/math/xColor.h"
 #include "core/math/xMath3.h"
 
 #include <cstdint>
 
 struct RwIm3DVertex;
-struct xBase;
+struct RwTexture;
 struct xEnt;
 struct xEnv;
 class xFXRibbon;
 struct xRay3;
+struct ZorvathLoopingSound;
+class zNMECommon;
+
+// The boss's data of this module: the collision objects (found by zNMEZorvath::Setup), the
+// beam's chain end and texture, the tail's ribbons and bubbles.
+struct ZorvathBeamData {
+    xEnt* bucket_collider = nullptr;
+    xEnt* defend_collider = nullptr;
+    xEnt* body_collider = nullptr;
+    xEnt* pov_collider = nullptr;
+    uint8_t bucket_placed = 0;
+    // The bucket's bone: its slot in the boss model's matrices (bone number + 1), and the
+    // bucket's skin-to-bone matrix.
+    int32_t bucket_bone = 0;
+    xMat4x3 bucket_offset = {};
+    int32_t defend_tracking = 0;
+    xVec3 defend_prev_vec = {};
+    xVec3 bucket_point = {};
+    uint8_t bucket_point_valid = 0;
+    RwTexture* beam_texture = nullptr;
+    xFXRibbon* tail_ribbons[2] = {};
+    float tail_bubble_accum = 0.0f;
+};
 
 namespace Zorvath {
 
@@ -49,7 +73,9 @@ xVec3 KnockBackVelocity(const xVec3& boss, const xVec3& bossAt, const xVec3& pla
 // Knocks the player back from the boss at `bossPos` facing `bossAt`: the player's horizontal
 // velocity becomes KnockBackVelocity and his knock-back time `lift`; his vertical velocity is
 // his own. Nothing while the car is driven (its free-move mode) or without a player frame.
-void PlayerKnockBack(const xVec3& bossPos, const xVec3& bossAt, float speed, float lift);
+void KnockPlayerFrom(const xVec3& bossPos, const xVec3& bossAt, float speed, float lift);
+// The same from the boss of the scene (`me`); nothing without him.
+void PlayerKnockBack(float speed, float lift);
 
 // True when p lies closer than `radius` to the triangle (its nearest point).
 bool PointNearTriangle(const xVec3 tri[3], const xVec3& p, float radius);
@@ -203,12 +229,27 @@ void DrawTube(const xVec3& a, const xVec3& b, const xVec3& axis, const xVec3* cl
 
 // ---- minions ----------------------------------------------------------------------------------
 
-// A minion is alive when it is an enemy whose current goal is neither Afterlife nor
-// ScareWait; a missing one, or an object that is no enemy, is not.
-bool MinionAlive(xBase* minion);
+// A minion is alive when its current goal is neither Afterlife nor ScareWait; a missing one,
+// or one without a goal, is not.
+bool MinionAlive(zNMECommon* minion);
 // "NPC Kill Quietly" to a live minion.
-void MinionKill(xBase* minion);
+void MinionKill(zNMECommon* minion);
 // A minion that is not alive comes back: "NPC Scare Skip" from ScareWait, else "Respawn".
-void MinionSpawn(xBase* minion);
+void MinionSpawn(zNMECommon* minion);
+
+// ---- the boss's callbacks ---------------------------------------------------------------------
+
+// The bucket's event callback: the missile's hit (455) while the boss is stunned costs the
+// stage its hit points, moves the fight on and turns the deflectors back.
+int32_t BucketCollideEventFunc(xBase* from, xBase* to, uint32_t event, const float* param,
+                               xParamWidget widget, uint32_t widgetID);
+// Bound updates of the body (a sphere of 6, 2 above its position) and view (a sphere of 10)
+// objects: the bound, then the grid.
+void BodyCollideBoundUpdateCB(xEnt* ent, xVec3* pos);
+void PovCollideBoundUpdateCB(xEnt* ent, xVec3* pos);
+// The stun loops: the bucket's after the fly camera and the reflection, the beam's with the
+// beam's level.
+bool SndBucketStun(ZorvathLoopingSound* slot);
+bool SndBeamStun(ZorvathLoopingSound* slot);
 
 } // namespace Zorvath

@@ -398,14 +398,14 @@ TEST(ZorvathFight, KnockBackPushesAwayFromTheBossUnlessTheCarIsDriven) {
 
     frame.velocity = {1, -3, 1};
     gCurrentPlayer = 0;
-    Zorvath::PlayerKnockBack({0, 0, 0}, {0, 0, 1}, 25, 0.6f);
+    Zorvath::KnockPlayerFrom({0, 0, 0}, {0, 0, 1}, 25, 0.6f);
     expectVec(frame.velocity, {0, -3, -25}); // the fall is the player's own
     EXPECT_FLOAT_EQ(p.knockBackTime, 0.6f);
 
     frame.velocity = {1, -3, 1};
     p.knockBackTime = 0;
     gCurrentPlayer = 2; // the car
-    Zorvath::PlayerKnockBack({0, 0, 0}, {0, 0, 1}, 25, 0.6f);
+    Zorvath::KnockPlayerFrom({0, 0, 0}, {0, 0, 1}, 25, 0.6f);
     expectVec(frame.velocity, {1, -3, 1});
     EXPECT_FLOAT_EQ(p.knockBackTime, 0.0f);
 
@@ -643,9 +643,8 @@ TEST(ZorvathFight, ObjectsOfTheWrongKindAreNotUsed) {
     EXPECT_EQ(Zorvath::ModelEnt(static_cast<xEnt*>(nullptr)), nullptr);
     good.ent.model = nullptr;
     EXPECT_EQ(Zorvath::ModelEnt(&good.ent), nullptr);
-    // A minion that is no enemy is never alive, and gets no events.
+    // A missing minion is never alive.
     EXPECT_FALSE(Zorvath::MinionAlive(nullptr));
-    EXPECT_FALSE(Zorvath::MinionAlive(&wrong.ent.base));
-    Zorvath::MinionSpawn(&wrong.ent.base);
+    Zorvath::MinionSpawn(nullptr);
     Zorvath::MinionKill(nullptr);
 }
