@@ -1,0 +1,226 @@
+// Zorvath's collision objects on the boss himself: the missile's hit on the bucket, and the
+// bucket, view and body objects following him or parked above the arena.
+#include "game/boss/zNMEZorvath.h"
+
+#include "core/base/xBaseKind.h"
+#include "core/entity/xEnt.h"
+#include "core/model/xModel.h"
+#include "game/enemy/zNMEHealthMeter.h"
+#include "game/player/zEntCruiseBubble.h"
+#include "game/player/zEntPlayer.h"
+#include "game/zGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zorvbeamtest {
+namespace {
+
+const xBaseKind kEntKind = {.name = "zorvath beam test entity", .baseType = 11, .flags = XKIND_ENTITY};
+
+struct Received {
+    uint32_t to;
+    uint32_t event;
+};
+std::vector<Received>* gReceived = nullptr;
+
+int32_t record(xBase*, xBase* to, uint32_t event, const float*, xParamWidget, uint32_t) {
+    if (gReceived != nullptr)
+        gReceived->push_back({to->id, event});
+    return 1;
+}
+
+struct thing {
+    xEnt ent{};
+    xModelInstance model{};
+    xMat4x3 mat = g_I3;
+    void make(uint32_t id, const xVec3& at) {
+        mat.pos = at;
+        model.Mat = &mat;
+        ent.model = &model;
+        ent.base.id = id;
+        ent.base.baseFlags = XBASE_ENABLED;
+        ent.base.kind = &kEntKind;
+        ent.base.eventFunc = record;
+    }
+};
+
+// The boss at (2, 0, 3) facing +z, his one bone 1 above him; his own events are recorded.
+struct boss : zNMEZorvath {
+    xModelInstance model{};
+    xMat4x3 mats[2]{};
+    boss() {
+        mats[0] = g_I3;
+        mats[0].pos = {2, 0, 3};
+        mats[1] = g_I3;
+        mats[1].pos = {0, 1, 0};
+        model.Mat = mats;
+        model.BoneCount = 1;
+        ent.model = &model;
+        ent.base.id = 0x9800;
+        ent.base.baseFlags = XBASE_ENABLED;
+        ent.base.eventFunc = record;
+        Zorvath::me = this;
+    }
+    ~boss() override {
+        ent.model = nullptr;
+        if (Zorvath::me == this)
+            Zorvath::me = nullptr;
+    }
+};
+
+class ZorvathBeamBoss : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        savedPlayer = globals.player;
+        gReceived = &received;
+        for (int i = 0; i < 2; i++) {
+            deflector[i].make(0xA9BD3542u + i, {float(i), 0, 0});
+            z.deflectors[i] = &deflector[i].ent;
+        }
+        for (int32_t i = 0; i < 3; i++)
+            z.stage_hp[i] = 6;
+        bucket.make(0xD599A2EDu, {0, 0, 0});
+        z.beam.bucket_collider = &bucket.ent;
+        z.beam.bucket_bone = 1;
+        z.beam.bucket_offset = g_I3;
+        z.beam.bucket_placed = 1;
+        playerMat.pos = {5, 1.5f, 9};
+        playerModel.Mat = &playerMat;
+        player.model = &playerModel;
+        globals.player.ent = &player;
+    }
+    void TearDown() override {
+        gReceived = nullptr;
+        globals.player = savedPlayer;
+    }
+    void hit(uint32_t event = 455) {
+        Zorvath::BucketCollideEventFunc(nullptr, &bucket.ent.base, event, nullptr, xParamWidget::none(),
+                                        0);
+    }
+    int count(uint32_t to, uint32_t event) const {
+        int n = 0;
+        for (const Received& r : received)
+            n += r.to == to && r.event == event;
+        return n;
+    }
+
+    zPlayerGlobals savedPlayer;
+    std::vector<Received> received;
+    boss z;
+    thing deflector[2];
+    thing bucket;
+    xEnt player{};
+    xModelInstance playerModel{};
+    xMat4x3 playerMat = g_I3;
+};
+
+TEST_F(ZorvathBeamBoss, TheBucketCountsTheMissileOnlyWhileTheBossIsStunned) {
+    z.state = ZORV_IDLE;
+    hit();
+    EXPECT_EQ(z.stage_hp[0], 6);
+    EXPECT_EQ(z.damage_request, 0u);
+    EXPECT_TRUE(received.empty());
+
+    z.state = ZORV_STUN;
+    hit(10); // another event
+    EXPECT_EQ(z.stage_hp[0], 6);
+
+    hit();
+    EXPECT_EQ(z.stage_hp[0], 4);
+    EXPECT_EQ(z.damage_request, 1u);
+    EXPECT_EQ(Zorvath::health_meter.filled[0], 8);
+    EXPECT_EQ(Zorvath::health_meter.filled[2], 12);
+    // Each deflector is switched on and turned back, in deflector order.
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[0].to, 0xA9BD3542u);
+    EXPECT_EQ(received[0].event, 1u);
+    EXPECT_EQ(received[1].event, 299u);
+    EXPECT_EQ(received[2].to, 0xA9BD3543u);
+    EXPECT_EQ(received[3].event, 299u);
+}
+
+TEST_F(ZorvathBeamBoss, TheStagesFallToTheThirdAndADeadBossSaysDeathOnce) {
+    z.state = ZORV_STUN;
+    for (int i = 0; i < 6; i++)
+        hit();
+    EXPECT_EQ(z.stage, 2u);
+    EXPECT_EQ(z.stage_change_step, 1u);
+    EXPECT_EQ(z.minions_pending, 1);
+    EXPECT_EQ(Zorvath::health_meter.filled[0], 0);
+    EXPECT_EQ(Zorvath::health_meter.filled[1], 0);
+
+    // The upgraded missile takes 3.
+    globals.player.powerUp[ZPLAYER_POWERUP_WAVEGUITAR] = 2;
+    hit();
+    EXPECT_EQ(z.stage_hp[2], 3);
+    EXPECT_EQ(count(0x9800, 36), 0);
+    hit();
+    EXPECT_EQ(z.stage_hp[2], 0);
+    EXPECT_TRUE(z.IsDead());
+    EXPECT_EQ(count(0x9800, 36), 1);
+    hit();
+    hit();
+    EXPECT_EQ(z.stage_hp[2], 0);
+    EXPECT_EQ(count(0x9800, 36), 1);
+}
+
+TEST_F(ZorvathBeamBoss, TheBucketRidesItsBoneAndIsParkedInThePointOfView) {
+    z.state = ZORV_IDLE;
+    z.BucketCollideUpdate();
+    EXPECT_FLOAT_EQ(bucket.mat.pos.x, 2.0f);
+    EXPECT_FLOAT_EQ(bucket.mat.pos.y, 1.0f);
+    EXPECT_FLOAT_EQ(bucket.mat.pos.z, 3.0f);
+    EXPECT_FLOAT_EQ(bucket.mat.right.x, 2.0f); // doubled
+
+    z.state = ZORV_POV_CHARGE;
+    z.BucketCollideUpdate();
+    EXPECT_FLOAT_EQ(bucket.mat.pos.y, 100.0f);
+
+    // A bone slot the model lacks parks it as well.
+    z.state = ZORV_IDLE;
+    z.beam.bucket_bone = 2;
+    z.BucketCollideUpdate();
+    EXPECT_FLOAT_EQ(bucket.mat.pos.y, 100.0f);
+}
+
+TEST_F(ZorvathBeamBoss, TheViewSphereStandsOnTheBossAtThePlayersHeight) {
+    thing view;
+    view.make(0x1025F864u, {0, 0, 0});
+    view.ent.boundUpdate = Zorvath::PovCollideBoundUpdateCB;
+    z.beam.pov_collider = &view.ent;
+    z.state = ZORV_POV_SHOT;
+    z.PovCollideUpdate();
+    EXPECT_FLOAT_EQ(view.mat.pos.x, 2.0f);
+    EXPECT_FLOAT_EQ(view.mat.pos.y, 1.5f);
+    EXPECT_FLOAT_EQ(view.mat.pos.z, 3.0f);
+    EXPECT_FLOAT_EQ(view.ent.bound.sph.r, 10.0f);
+    EXPECT_FLOAT_EQ(view.ent.bound.sph.center.y, 1.5f);
+
+    z.state = ZORV_IDLE;
+    z.PovCollideUpdate();
+    EXPECT_FLOAT_EQ(view.mat.pos.y, 100.0f);
+
+    // The body is parked while no missile flies; its sphere stands 2 above it.
+    thing body;
+    body.make(0x418DD3D5u, {0, 0, 0});
+    body.ent.boundUpdate = Zorvath::BodyCollideBoundUpdateCB;
+    z.beam.body_collider = &body.ent;
+    cruise_bubble::CruiseBubble::shared.flags = 0;
+    z.BodyCollideUpdate();
+    EXPECT_FLOAT_EQ(body.mat.pos.y, 100.0f);
+    EXPECT_FLOAT_EQ(body.ent.bound.sph.center.y, 102.0f);
+    EXPECT_FLOAT_EQ(body.ent.bound.sph.r, 6.0f);
+}
+
+TEST_F(ZorvathBeamBoss, AWrongKindOfCollisionObjectIsLeftAlone) {
+    const xBaseKind notEntity = {.name = "not an entity"};
+    bucket.ent.base.kind = &notEntity;
+    z.state = ZORV_IDLE;
+    z.BucketCollideUpdate();
+    EXPECT_FLOAT_EQ(bucket.mat.pos.y, 0.0f);
+}
+
+} // namespace
+} // namespace zorvbeamtest
