@@ -715,6 +715,7 @@ bool SndBeamStun(ZorvathLoopingSound* slot) {
 namespace {
 
 constexpr uint32_t kTextureType = xFourCC('R', 'W', 'T', 'X');
+constexpr uint32_t kBeamTexture = 0x27029FE2u;
 
 using Zorvath::kParkPos;
 using Zorvath::ModelEnt;
@@ -769,6 +770,11 @@ void zNMEZorvath::BeamSetup() {
     void* t = xSTFindAssetOfType(xStrHash("particle_cloud"), kTextureType, &size);
     Zorvath::TailRibbonSetRaster(t != nullptr && size != 0 ? static_cast<RwTexture*>(t)->raster
                                                            : nullptr);
+    // The beam's texture, which the glowing bucket wears too; the beam draws untextured
+    // without it.
+    size = 0;
+    t = xSTFindAssetOfType(kBeamTexture, kTextureType, &size);
+    beam.beam_texture = t != nullptr && size != 0 ? static_cast<RwTexture*>(t) : nullptr;
 }
 
 void zNMEZorvath::BeamReset() {
