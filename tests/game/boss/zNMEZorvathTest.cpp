@@ -8,19 +8,25 @@
 #include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
 #include "core/entity/xEnt.h"
+#include "core/env/xEnv.h"
+#include "core/env/xJSP.h"
 #include "core/math/xQuat.h"
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
 #include "game/boss/zBoss.h"
+#include "game/camera/zCameraFly.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/player/zEntCruiseBubble.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zGlobals.h"
+#include "game/zScript.h"
+#include "platform/env/iEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -38,10 +44,18 @@ struct Received {
 };
 std::vector<Received>* gReceived = nullptr;
 
+// Records the event; "Collision+Visible Off" (86) and "On" (85) hide and show an entity as
+// the breakable's own handling would.
 int32_t record(xBase*, xBase* to, uint32_t event, const float*, xParamWidget widget,
                uint32_t widgetId) {
     if (gReceived != nullptr)
         gReceived->push_back({to->id, event, widgetId, widget.assetData != nullptr});
+    if (to->kind != nullptr && (to->kind->flags & XKIND_ENTITY) != 0) {
+        if (event == 86)
+            xEntFromBase(to)->flags &= static_cast<uint8_t>(~XENT_VISIBLE);
+        else if (event == 85)
+            xEntFromBase(to)->flags |= XENT_VISIBLE;
+    }
     return 1;
 }
 
@@ -439,6 +453,58 @@ TEST_F(ZorvathTest, FireHurtsOnceAnAttackAndIsNoVolley) {
     }
 }
 
+// Where the fire goes: in stage 0 the player's place led by his motion, pulled toward the
+// boss by 2 (and down by the target height) beyond 9, not at all within 6, in proportion
+// between; later stages aim at 0.8 of the player's place at height 0.6.
+TEST_F(ZorvathTest, TheFireTargetIsPulledInTheFirstStageAndShortenedLater) {
+    struct Case {
+        uint32_t stage;
+        float distance;
+        xVec3 target;
+    };
+    const Case cases[] = {
+        {0, 10.0f, {0.0f, 0.0f, 10.0f - 2.0f}}, // beyond 9: the whole pull
+        {0, 7.5f, {0.0f, 0.3f, 7.5f - 1.0f}},   // half of it
+        {0, 5.0f, {0.0f, 0.6f, 5.0f}},          // within 6: none
+        {1, 10.0f, {0.0f, 0.6f, 8.0f}},         {2, 5.0f, {0.0f, 0.6f, 4.0f}},
+    };
+    for (const Case& c : cases) {
+        movePlayer({0.0f, 0.0f, c.distance});
+        setupBoss();
+        z.stage = c.stage;
+        z.FireStart();
+        z.SetState(ZORV_FIRE);
+        step();
+        EXPECT_NEAR(z.fire_target.x, c.target.x, 1e-4f) << c.stage << " " << c.distance;
+        EXPECT_NEAR(z.fire_target.y, c.target.y, 1e-4f) << c.stage << " " << c.distance;
+        EXPECT_NEAR(z.fire_target.z, c.target.z, 1e-4f) << c.stage << " " << c.distance;
+    }
+}
+
+// The tail's flags: in reach within 6 and less than 1.5 above; the side by the player's
+// offset along the boss's right, alternating near the axis.
+TEST_F(ZorvathTest, TheTailsReachAndSideFollowThePlayer) {
+    struct Case {
+        xVec3 player;
+        uint8_t tailSide;
+        uint8_t inReach, swipeRight;
+    };
+    const Case cases[] = {
+        {{2.0f, 0.0f, 3.0f}, 1, 1, 0},  {{-2.0f, 0.0f, 3.0f}, 0, 1, 1},
+        {{0.3f, 0.0f, -3.0f}, 1, 1, 1}, {{0.3f, 0.0f, -3.0f}, 0, 1, 0},
+        {{2.0f, 1.6f, 3.0f}, 0, 0, 0},  {{5.0f, 0.0f, 4.0f}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        movePlayer(c.player);
+        setupBoss();
+        z.state_time = 0.0f;
+        z.tail_side = c.tailSide;
+        z.Process(0.0f); // no turn
+        EXPECT_EQ(z.player_in_reach, c.inReach) << c.player.x << " " << c.player.y;
+        EXPECT_EQ(z.swipe_right, c.swipeRight) << c.player.x << " " << c.tailSide;
+    }
+}
+
 // ---- the taunt and the point-of-view phase
 // -------------------------------------------------------
 
@@ -575,6 +641,212 @@ TEST_F(ZorvathTest, AnAimAtTheFigureLocksInTheChargesLastTenthOfASecond) {
     EXPECT_LT(z.WumbAimDistance2(z.beam_mat), 0.36f);
 }
 
+// A deflector is at rest while its at-axis stays within the rest orientation of its asset.
+TEST_F(ZorvathTest, ADeflectorTurnedFromItsRestIsNoLongerAtRest) {
+    sceneEnt d[2];
+    d[0].make(0xA9BD3542u, {5.0f, 0.0f, 5.0f});
+    d[1].make(0xA9BD3543u, {-5.0f, 0.0f, 5.0f});
+    d[1].asset.ang[0] = 1.0f; // at rest turned by its asset
+    xMat3x3Euler(&d[1].mat, 1.0f, 0.0f, 0.0f);
+    setupBoss();
+    EXPECT_TRUE(z.DeflectorAtRest(0));
+    EXPECT_TRUE(z.DeflectorAtRest(1));
+    EXPECT_FALSE(z.DeflectorAtRest(2)) << "missing";
+    xMat3x3RotY(&d[0].mat, 0.5f);
+    xMat3x3Euler(&d[1].mat, 1.0f + 0.05f, 0.0f, 0.0f); // cos 0.05 = 0.99875
+    EXPECT_FALSE(z.DeflectorAtRest(0));
+    EXPECT_FALSE(z.DeflectorAtRest(1));
+}
+
+class ZorvathReflectTest : public ZorvathTest {
+  protected:
+    void SetUp() override {
+        ZorvathTest::SetUp();
+        saved = {zcam_fly, zcam_flytime, zcam_flyrate};
+        script.base.id = 0xD1E3A7E1u;
+        script.base.kind = &zScriptKind;
+        script.state = 1; // running
+        zSceneObjHashtableAdd(script.base.id, &script.base);
+        setupBoss();
+        // A shot has reached the figure: the fly-through runs, the player held.
+        z.SetState(ZORV_POV_REFLECT);
+        zEntPlayerControlOff(ZORV_CONTROL_OWNER);
+        zcam_fly = 1;
+        zcam_flyrate = 1.0f;
+        zcam_flytime = 0.0f;
+    }
+    void TearDown() override {
+        zcam_fly = saved.fly;
+        zcam_flytime = saved.time;
+        zcam_flyrate = saved.rate;
+        ZorvathTest::TearDown();
+    }
+    struct {
+        int32_t fly;
+        float time, rate;
+    } saved{};
+    _zScript script{};
+};
+
+// With a deflector still at rest (the third), the fly-through resets the deflector script
+// after 2.1 s, stops at 2.72 s and, 0.5 s later, the point of view starts again.
+TEST_F(ZorvathReflectTest, TheFlyThroughStopsAtTheFirstDeflectorStillAtRest) {
+    z.reflected = 0;
+    z.first_upright = 3;
+    zcam_flytime = 2.0f;
+    step();
+    EXPECT_EQ(script.state, 1) << "before its reset time";
+    zcam_flytime = 2.2f;
+    step();
+    EXPECT_EQ(script.state, ZSCRIPT_STOPPED);
+    EXPECT_EQ(script.rewinds, 1u);
+    EXPECT_FLOAT_EQ(zcam_flyrate, 1.0f);
+    zcam_flytime = 2.8f;
+    step();
+    EXPECT_FLOAT_EQ(zcam_flyrate, 0.0f);
+    EXPECT_EQ(z.state, ZORV_POV_REFLECT);
+    const float t = runUntil(ZORV_POV_START, 2.0f);
+    EXPECT_NEAR(t, 0.5f, 2.0f * kFrame);
+    EXPECT_EQ(zcam_fly, 0) << "the fly-through stopped";
+    EXPECT_TRUE(hasControl());
+}
+
+// With all five turned the fly-through plays to its end, the beam lit to 4.5 s and the
+// reflection to 4.8 s; its end stuns him.
+TEST_F(ZorvathReflectTest, AllFiveTurnedTheFlyThroughEndsInTheStun) {
+    z.reflected = 1;
+    z.first_upright = 6;
+    z.state_time = 1.0f;
+    step();
+    EXPECT_FLOAT_EQ(z.beam_level, 1.0f);
+    EXPECT_FLOAT_EQ(z.reflect_level, 1.0f);
+    z.state_time = 4.6f;
+    step();
+    EXPECT_LT(z.beam_level, 1.0f);
+    EXPECT_FLOAT_EQ(z.reflect_level, 1.0f);
+    EXPECT_FLOAT_EQ(zcam_flyrate, 1.0f) << "no stop at a deflector";
+    zcam_fly = 0;
+    step();
+    EXPECT_EQ(z.state, ZORV_STUN);
+    EXPECT_TRUE(hasControl());
+}
+
+// The scope view's window: 1.5 (0.4 zoomed in) over the eye's distance to the player, never
+// less than 4.5.
+TEST_F(ZorvathTest, TheScopeViewsWindowNarrowsWithTheZoomAndTheDistance) {
+    for (float d : {10.0f, 1.0f}) {
+        movePlayer({0.0f, 0.0f, d});
+        setupBoss();
+        z.SetState(ZORV_POV_START);
+        z.view_zoom = 0.0f;
+        step();
+        const xVec3 eye = Zorvath::cfg_zorvath_default.eye_point; // the boss faces +z at 0
+        const float dist = std::sqrt(eye.x * eye.x + eye.y * eye.y + (d - eye.z) * (d - eye.z));
+        EXPECT_NEAR(z.render.view_size, 1.5f / std::max(dist, 4.5f), 1e-4f) << d;
+        EXPECT_NEAR(z.render.view_cam_mat.pos.y, eye.y, 1e-4f);
+        // Charged past the glow's ramp: fully zoomed in.
+        z.SetState(ZORV_POV_CHARGE);
+        z.state_time = 1.8f;
+        z.charge_sound_played = 1;
+        step();
+        EXPECT_FLOAT_EQ(z.view_zoom, 1.0f);
+        EXPECT_NEAR(z.render.view_size, 0.4f / std::max(dist, 4.5f), 1e-3f) << d;
+    }
+}
+
+// The animation checks answer from the boss's state (through the one boss).
+TEST_F(ZorvathTest, TheAnimationChecksFollowTheState) {
+    using namespace Zorvath;
+    setupBoss();
+    struct Case {
+        uint32_t state;
+        uint32_t reflected, damage;
+        uint32_t stun, noStun, damageCheck, fire, exitFire, defend, reflect;
+    };
+    const Case cases[] = {
+        {ZORV_IDLE, 0, 0, 0, 1, 0, 0, 1, 0, 0},        {ZORV_FIRE, 0, 0, 0, 1, 0, 1, 0, 0, 0},
+        {ZORV_STUN, 0, 0, 1, 0, 0, 0, 1, 0, 0},        {ZORV_STUN, 0, 1, 1, 0, 0, 0, 1, 0, 0},
+        {ZORV_IDLE, 0, 1, 0, 0, 1, 0, 1, 0, 0},        {ZORV_DEFEND, 0, 0, 0, 1, 0, 0, 1, 1, 0},
+        {ZORV_POV_REFLECT, 1, 0, 0, 0, 0, 0, 0, 0, 1}, {ZORV_POV_END, 1, 0, 1, 0, 0, 0, 1, 0, 0},
+        {ZORV_POV_END, 0, 0, 0, 1, 0, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        z.state = c.state;
+        z.reflected = c.reflected;
+        z.damage_request = c.damage;
+        const uint32_t s = c.state;
+        EXPECT_EQ(StunCheck(nullptr, nullptr, nullptr), c.stun) << std::hex << s;
+        EXPECT_EQ(NoStunCheck(nullptr, nullptr, nullptr), c.noStun) << std::hex << s;
+        EXPECT_EQ(DamageCheck(nullptr, nullptr, nullptr), c.damageCheck) << std::hex << s;
+        EXPECT_EQ(FireCheck(nullptr, nullptr, nullptr), c.fire) << std::hex << s;
+        EXPECT_EQ(ExitFireCheck(nullptr, nullptr, nullptr), c.exitFire) << std::hex << s;
+        EXPECT_EQ(DefendCheck(nullptr, nullptr, nullptr), c.defend) << std::hex << s;
+        EXPECT_EQ(ExitDefendCheck(nullptr, nullptr, nullptr), 1u - c.defend) << std::hex << s;
+        EXPECT_EQ(ReflectCheck(nullptr, nullptr, nullptr), c.reflect) << std::hex << s;
+    }
+    // The outrage of the stage, only in the taunt.
+    xAnimTransition tran{};
+    z.state = ZORV_TAUNT;
+    for (uint32_t stage = 0; stage < 3; stage++) {
+        z.stage = stage;
+        for (uint32_t v = 0; v < 3; v++) {
+            tran.UserFlags = v;
+            EXPECT_EQ(OutrageCheck(&tran, nullptr, nullptr), v == stage ? 1u : 0u);
+        }
+    }
+    z.state = ZORV_IDLE;
+    tran.UserFlags = 0;
+    z.stage = 0;
+    EXPECT_EQ(OutrageCheck(&tran, nullptr, nullptr), 0u);
+    // The reflected stun lasts the fly-through's 4.8 s.
+    z.state = ZORV_POV_REFLECT;
+    z.reflected = 1;
+    z.state_time = 4.79f;
+    EXPECT_EQ(ReflectStunCheck(nullptr, nullptr, nullptr), 0u);
+    z.state_time = 4.8f;
+    EXPECT_EQ(ReflectStunCheck(nullptr, nullptr, nullptr), 1u);
+    // A swipe: by the side, once the cooldown is over; its start sets the cooldown.
+    z.player_in_reach = 1;
+    z.swipe_right = 1;
+    z.tail_cooldown = 0.0f;
+    EXPECT_EQ(TailAttackLeftCheck(nullptr, nullptr, nullptr), 0u);
+    EXPECT_EQ(TailAttackRightCheck(nullptr, nullptr, nullptr), 1u);
+    z.tail_side = 0;
+    z.tail_hit = 1;
+    TailAttackCB(nullptr, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(z.tail_cooldown, 0.9f);
+    EXPECT_EQ(z.tail_side, 1);
+    EXPECT_EQ(z.tail_hit, 0);
+    EXPECT_EQ(TailAttackRightCheck(nullptr, nullptr, nullptr), 0u);
+    // Damage's end gives the player back and clears the request.
+    zEntPlayerControlOff(ZORV_CONTROL_OWNER);
+    z.damage_request = 1;
+    DamageExitCB(nullptr, nullptr, nullptr);
+    EXPECT_EQ(z.damage_request, 0u);
+    EXPECT_TRUE(hasControl());
+}
+
+// The Taunt and Damage animations hold the state time.
+TEST_F(ZorvathTest, TheTauntAndDamageAnimationsHoldTheStateTime) {
+    setupBoss();
+    xAnimState taunt{}, idle{};
+    taunt.UserFlags = 0x80001;
+    idle.UserFlags = 0x1;
+    xAnimSingle single{};
+    xAnimPlay play{};
+    play.NumSingle = 1;
+    play.Single = &single;
+    z.model.Anim = &play;
+    z.SetState(ZORV_TAUNT);
+    single.State = &taunt;
+    step();
+    EXPECT_FLOAT_EQ(z.state_time, 0.0f);
+    single.State = &idle;
+    step();
+    EXPECT_FLOAT_EQ(z.state_time, kFrame);
+    z.model.Anim = nullptr;
+}
+
 // ---- defence and stun ---------------------------------------------------------------------------
 
 // A missile that has flown 0.3 s within 12 puts him on the defence; he leaves it 0.25 s after
@@ -622,6 +894,18 @@ TEST_F(ZorvathTest, TheStunEndsAtTwentySecondsOrWithThePlayerNear) {
     EXPECT_EQ(z.state, ZORV_IDLE);
 }
 
+// Once the third stage's hit points are gone he stays stunned, the player beside him or not.
+TEST_F(ZorvathTest, ADeadBossStaysStunnedWithThePlayerNear) {
+    movePlayer({0.0f, 0.0f, 3.0f});
+    setupBoss();
+    z.stage = 2;
+    z.stage_hp[2] = 0;
+    for (int i = 0; i < 30; i++) {
+        step();
+        ASSERT_EQ(z.state, ZORV_STUN) << "frame " << i;
+    }
+}
+
 // Past 19 from the centre the player's horizontal speed is held to 6.
 TEST_F(ZorvathTest, PastNineteenThePlayerIsHeldToSixAUnitsASecond) {
     struct Case {
@@ -649,8 +933,9 @@ TEST_F(ZorvathTest, PastNineteenThePlayerIsHeldToSixAUnitsASecond) {
 // ---- the third stage
 // ------------------------------------------------------------------------------
 
-// A reset in stage 2 shatters the breakable and switches the third stage on; its first frame
-// sends the breakable its shrapnel and puts the player at (0, 0, 10).
+// A reset in stage 2 shatters the breakable at once; in the third stage a breakable that
+// shows again is shattered by the boss (its shrapnel) with the player put at (0, 0, 10). Before
+// the third stage a shattered breakable restores itself.
 TEST_F(ZorvathTest, TheThirdStageShattersTheBreakableAndPlacesThePlayer) {
     sceneEnt breakable;
     breakable.make(0xE2BA79D0u, {0.0f, 0.0f, -15.0f});
@@ -659,10 +944,15 @@ TEST_F(ZorvathTest, TheThirdStageShattersTheBreakableAndPlacesThePlayer) {
     z.stage = 2;
     z.Reset();
     EXPECT_EQ(z.minions_pending, 1);
-    ASSERT_GE(received.size(), 2u);
+    ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].event, 1u);
     EXPECT_EQ(received[1].event, 86u);
+    EXPECT_FALSE(xEntIsVisible(&breakable.ent));
     received.clear();
+    step();
+    EXPECT_TRUE(received.empty()) << "shattered already";
+
+    breakable.ent.flags |= XENT_VISIBLE;
     movePlayer({5.0f, 0.0f, 5.0f});
     step();
     ASSERT_EQ(received.size(), 3u);
@@ -674,6 +964,65 @@ TEST_F(ZorvathTest, TheThirdStageShattersTheBreakableAndPlacesThePlayer) {
     EXPECT_FLOAT_EQ(playerMat.pos.z, 10.0f);
     EXPECT_FLOAT_EQ(frame.transform.pos.z, 10.0f);
     EXPECT_FLOAT_EQ(frame.prevTransform.pos.z, 10.0f);
+
+    // Outside the third stage a shattered breakable restores itself, disabled.
+    z.stage = 1;
+    received.clear();
+    step();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].event, 1u);
+    EXPECT_EQ(received[1].event, 85u);
+    EXPECT_EQ(received[2].event, 10u);
+    EXPECT_TRUE(xEntIsVisible(&breakable.ent));
+    EXPECT_EQ(breakable.ent.base.baseFlags & XBASE_ENABLED, 0);
+}
+
+// The third stage's level-geometry piece: off before it, on from its reset, and on with the
+// breakable gone; a scene without the breakable keeps it on.
+TEST_F(ZorvathTest, TheThirdStagesGeometryComesOnWithTheBreakableGone) {
+    xJSPHeader piece{};
+    uint32_t aid = 0x56320732u;
+    xJSPHeader* list[1] = {&piece};
+    int32_t visible[1] = {0};
+    xEnv env{};
+    env.ienv.jsp_count = 1;
+    env.ienv.jsp_aid = &aid;
+    env.ienv.jsp_list = list;
+    env.ienv.jsp_visibilityCount = visible;
+    env.geom = &env.ienv;
+    xEnv* const savedEnv = gCurXEnv;
+    gCurXEnv = &env;
+
+    sceneEnt breakable;
+    breakable.make(0xE2BA79D0u, {0.0f, 0.0f, -15.0f});
+    setupBoss();
+    z.stage3_jsp = &piece; // the scene's piece (found by id in a loaded scene)
+    visible[0] = 1;
+    z.Reset();
+    EXPECT_EQ(visible[0], 0) << "stage 0";
+    step();
+    EXPECT_EQ(visible[0], 0) << "the breakable stands";
+    z.stage = 2;
+    z.Reset();
+    EXPECT_EQ(visible[0], 1) << "the third stage's reset";
+    step();
+    EXPECT_FALSE(xEntIsVisible(&breakable.ent));
+    EXPECT_EQ(visible[0], 1) << "the breakable gone";
+    // Without the breakable the piece stays on.
+    z.breakable = nullptr;
+    z.stage = 0;
+    step();
+    EXPECT_EQ(visible[0], 1);
+    gCurXEnv = savedEnv;
+}
+
+// The boss's teardown takes his pre-render hook away and leaves no boss behind.
+TEST_F(ZorvathTest, DestroyTakesThePreRenderHookAway) {
+    setupBoss();
+    ASSERT_EQ(zQV27_BossPreRender, &Zorvath::BossPreRender);
+    z.Destroy();
+    EXPECT_EQ(zQV27_BossPreRender, nullptr);
+    EXPECT_EQ(Zorvath::me, nullptr);
 }
 
 // The change into the third stage: once Damage has played, the cutscene is preloaded; once no
