@@ -4,11 +4,14 @@
 
 #include "core/base/xBaseKind.h"
 #include "core/entity/xEnt.h"
+#include "core/fx/xFX.h"
 #include "core/model/xModel.h"
 #include "game/enemy/zNMEHealthMeter.h"
 #include "game/player/zEntCruiseBubble.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGlobals.h"
+#include "host/gfx/hostRwIm3D.h"
+#include "host/gfx/hostRwRenderState.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +223,57 @@ TEST_F(ZorvathBeamBoss, AWrongKindOfCollisionObjectIsLeftAlone) {
     z.state = ZORV_IDLE;
     z.BucketCollideUpdate();
     EXPECT_FLOAT_EQ(bucket.mat.pos.y, 0.0f);
+}
+
+TEST_F(ZorvathBeamBoss, TheExtraPassDrawsTheBeamAsStripsAdditivelyWithoutDepthWrites) {
+    z.tag_now[0] = {0, 4, 0};
+    z.tag_now[2] = {1, 4, 0};
+    z.tag_now[3] = {-1, 4, 0};
+    z.fire_mat = g_I3;
+    z.beam_end = {0, 4, 20};
+    z.first_upright = 2;
+    z.state = ZORV_STUN;
+    const int savedHDR = HDR_brightening;
+    HDR_brightening = 0;
+    RwInt32 was[3] = {};
+    RwRenderStateGet(rwRENDERSTATESRCBLEND, &was[0]);
+    RwRenderStateGet(rwRENDERSTATEDESTBLEND, &was[1]);
+    RwRenderStateGet(rwRENDERSTATEZWRITEENABLE, &was[2]);
+
+    // Dark: nothing drawn, the pass asked for again.
+    z.flg_request = 0;
+    hostIm3DLogStart();
+    z.RenderExtra();
+    size_t n = 0;
+    hostIm3DLogCalls(&n);
+    EXPECT_EQ(n, 0u);
+    EXPECT_NE(z.flg_request & NME_REQ_RENDER_EXTRA, 0);
+
+    z.beam_level = 0.5f;
+    hostIm3DLogStart();
+    z.RenderExtra();
+    const hostIm3DCall* calls = hostIm3DLogCalls(&n);
+    std::vector<uint32_t> batches;
+    for (size_t i = 0; i < n; i++)
+        if (calls[i].kind == HOST_IM3D_TRANSFORM) {
+            batches.push_back(calls[i].vertices);
+            EXPECT_EQ(calls[i].transformFlags, 0x19u);
+        }
+    hostIm3DLogStop();
+    // The core, the muzzle, two prongs, and the chain to the two deflectors.
+    EXPECT_EQ(batches, (std::vector<uint32_t>{208, 26, 26, 26, 26, 26}));
+    RwInt32 src = 0, dst = 0, zwrite = 1;
+    RwRenderStateGet(rwRENDERSTATESRCBLEND, &src);
+    RwRenderStateGet(rwRENDERSTATEDESTBLEND, &dst);
+    RwRenderStateGet(rwRENDERSTATEZWRITEENABLE, &zwrite);
+    EXPECT_EQ(src, rwBLENDONE);
+    EXPECT_EQ(dst, rwBLENDONE);
+    EXPECT_EQ(zwrite, 0);
+    EXPECT_EQ(HDR_brightening, 0);
+    HDR_brightening = savedHDR;
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, reinterpret_cast<void*>(uintptr_t(was[0])));
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND, reinterpret_cast<void*>(uintptr_t(was[1])));
+    RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, reinterpret_cast<void*>(uintptr_t(was[2])));
 }
 
 } // namespace
