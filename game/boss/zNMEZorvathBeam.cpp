@@ -855,8 +855,9 @@ void zNMEZorvath::BodyCollideUpdate() {
     const xModelInstance* model = ent.model;
     if (cruise_bubble::active() && cruise_bubble::flying() > 0.0f && model != nullptr &&
         model->Mat != nullptr) {
-        // The boss's pose, as far as both have matrices.
-        const uint32_t n = std::min<uint32_t>(body->model->BoneCount, model->BoneCount) + 1u;
+        // The boss's pose: as many matrices as the body has bones, as far as the boss has
+        // them (his world matrix and one a bone).
+        const uint32_t n = std::min<uint32_t>(body->model->BoneCount, model->BoneCount + 1u);
         for (uint32_t i = 0; i < n; i++)
             body->model->Mat[i] = model->Mat[i];
     } else {

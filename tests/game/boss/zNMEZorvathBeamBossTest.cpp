@@ -210,11 +210,30 @@ TEST_F(ZorvathBeamBoss, TheViewSphereStandsOnTheBossAtThePlayersHeight) {
     body.make(0x418DD3D5u, {0, 0, 0});
     body.ent.boundUpdate = Zorvath::BodyCollideBoundUpdateCB;
     z.beam.body_collider = &body.ent;
-    cruise_bubble::CruiseBubble::shared.flags = 0;
+    using namespace cruise_bubble;
+    CruiseBubble& cb = CruiseBubble::shared;
+    const CruiseBubble saved = cb;
+    cb.flags = FLAG_AVAILABLE;
+    init();
+    cb.flags = 0;
+    for (auto*& t : cb.threads)
+        t = nullptr;
     z.BodyCollideUpdate();
     EXPECT_FLOAT_EQ(body.mat.pos.y, 100.0f);
     EXPECT_FLOAT_EQ(body.ent.bound.sph.center.y, 102.0f);
     EXPECT_FLOAT_EQ(body.ent.bound.sph.r, 6.0f);
+
+    // While the missile flies the body takes the boss's pose: one matrix a bone of its own.
+    cb.flags = FLAG_ACTIVE;
+    auto* fly = static_cast<CruiseBubble::state_missle_fly*>(cb.states[STATE_MISSLE_FLY]);
+    fly->life = 5.0f;
+    cb.threads[THREAD_MISSLE] = fly;
+    body.model.BoneCount = 1;
+    z.BodyCollideUpdate();
+    EXPECT_FLOAT_EQ(body.mat.pos.x, 2.0f);
+    EXPECT_FLOAT_EQ(body.mat.pos.z, 3.0f);
+    EXPECT_FLOAT_EQ(body.ent.bound.sph.center.y, 2.0f);
+    cb = saved;
 }
 
 TEST_F(ZorvathBeamBoss, AWrongKindOfCollisionObjectIsLeftAlone) {
