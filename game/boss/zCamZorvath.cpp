@@ -3,6 +3,8 @@
 #include "core/math/xMath.h"
 #include "core/math/xQuat.h"
 #include "core/model/xModel.h"
+#include "game/boss/zNMEZorvath.h"
+#include "game/player/zPlayer.h"
 #include "game/camera/zBossCam_Binary.h"
 #include "game/camera/zCamera.h"
 #include "game/camera/zCameraFly.h"
@@ -12,11 +14,6 @@
 #include <cmath>
 
 const float cfg_povcam[5] = {0.0f, 5.7f, 0.0f, 1.0f, 50.0f};
-
-const float cfg_bosscam[15] = {6.0f, 3.0f,  2.0f,  0.2f,  2.2f,  -1.0f, 1.0f,    0.2f,
-                               1.5f, 10.0f, 10.0f, 10.0f, 10.0f, 50.0f, -0.5236f};
-const float cfg_thirdstage_bosscam[15] = {7.0f, 3.3f,  1.5f,  0.2f,  2.2f,  -1.0f, 1.0f,    0.2f,
-                                          1.5f, 10.0f, 10.0f, 10.0f, 10.0f, 50.0f, -0.5236f};
 
 namespace {
 
@@ -112,7 +109,7 @@ void zCamZorvath_SetBossTargets(zBossCam_Binary& cam, const xVec3* target, const
 void zCamZorvath_StateChange(ZorvathCamData& cams, uint32_t stage, uint32_t mode, bool cut) {
     zBossCam_Binary& boss = cams.boss_cam;
     zCamZorvath& pov = cams.pov_cam;
-    loadConfig(boss, stage == 2 ? cfg_thirdstage_bosscam : cfg_bosscam);
+    loadConfig(boss, stage == 2 ? Zorvath::cfg_thirdstage_bosscam : Zorvath::cfg_bosscam);
     const uint32_t was = cams.cam_mode;
     if (mode != was) {
         if (mode == ZORVCAM_NONE) {
@@ -174,4 +171,52 @@ void zCamZorvath_ClearLaunchHooks(zBossCam_Binary* cam) {
     cruise_bubble::Cam_Return = nullptr;
     if (cam != nullptr && cruise_bubble::xCamLaunchCam == cam)
         cruise_bubble::xCamLaunchCam = nullptr;
+}
+
+// ---- the boss's cameras ----------------------------------------------------------------------
+
+void zNMEZorvath::CamInit() {
+    cam.pov_cam.create();
+    cam.boss_cam.create();
+    loadConfig(cam.boss_cam, Zorvath::cfg_bosscam);
+    cam.boss_cam.blend_time = 1.0f;
+}
+
+void zNMEZorvath::CamReset() {
+    cam.pov_cam.priority = PRIORITY_SHOWN;
+    cam.boss_cam.priority = PRIORITY_OTHER;
+    cam.boss_cam.attach(zPlayerGet());
+    cam.cam_mode = ZORVCAM_NONE;
+    cam.pov_cam.fly = 0;
+    BossCamSetTargets();
+    cam.boss_cam.move_to_rest();
+}
+
+void zNMEZorvath::CamDestroy() {
+    zCamRemove(cam.pov_cam, true);
+    zCamRemove(cam.boss_cam, true);
+    cam.pov_cam.destroy();
+    cam.boss_cam.destroy();
+    zCamZorvath_ClearLaunchHooks(&cam.boss_cam);
+    cam.boss_cam.target_a = cam.boss_cam.target_b = nullptr;
+}
+
+void zNMEZorvath::CamStateChange(uint32_t mode, bool cut) {
+    zCamZorvath_StateChange(cam, stage, mode, cut);
+}
+
+void zNMEZorvath::BossCamSetTargets() {
+    const xVec3* player = playerPos();
+    const xVec3 bossPos =
+        ent.model != nullptr && ent.model->Mat != nullptr ? ent.model->Mat->pos : xVec3{};
+    if (player == nullptr)
+        cam.cam_target = bossPos;
+    else if (state == ZORV_TAUNT)
+        cam.cam_target =
+            zCamZorvath_TauntTarget(*player, bossPos, state_time, cfg->taunt_cam_offset,
+                                    cfg->taunt_cam_height, cfg->taunt_cam_time);
+    else
+        cam.cam_target = *player;
+    cam.cam_boss = bossPos;
+    zCamZorvath_SetBossTargets(cam.boss_cam, &cam.cam_target, &cam.cam_boss);
 }

@@ -13,10 +13,6 @@
 // The point-of-view camera's defaults {eye x, y, z, look height, field of view in degrees}.
 extern const float cfg_povcam[5];
 
-// The two-target boss camera's fifteen values, in its own order (rest distance on).
-extern const float cfg_bosscam[15];
-extern const float cfg_thirdstage_bosscam[15];
-
 class zCamZorvath : public xCam {
   public:
     xVec3 eye = {0.0f, 5.7f, 0.0f};

@@ -8,10 +8,29 @@
 #include "core/scene/xScene.h"
 #include "core/util/xAssetView.h"
 #include "core/util/xSort.h"
+#include "core/anim/xAnim.h"
+#include "core/fx/xFX.h"
+#include "core/fx/xModelBlur.h"
+#include "core/fx/xShadowManager.h"
+#include "core/model/xModelBucket.h"
+#include "core/render/xRenderFix.h"
+#include "core/particle/xPTankPool.h"
+#include "core/pack/xST.h"
+#include "game/boss/zNMEZorvath.h"
+#include "game/camera/zCamera.h"
 #include "game/entity/zEntSimpleObj.h"
+#include "game/render/zRenderState.h"
+#include "game/scene/zScene.h"
+#include "game/zGlobals.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwFrame.h"
+#include "host/gfx/hostRpWorld.h"
+#include "platform/env/iLight.h"
+#include "platform/render/iDraw.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpSkin.h"
 #include "host/gfx/hostRwRaster.h"
+#include "host/gfx/hostRwRenderState.h"
 #include "platform/model/iModel.h"
 
 #include <cctype>
@@ -386,3 +405,398 @@ void Crowd_UpdateSlave(xEnt* ent, xScene* scene, float dt) {
 }
 
 } // namespace Zorvath
+
+// ---- the boss's drawing ------------------------------------------------------------------------
+
+namespace Zorvath {
+
+uint32_t inPreRender = 0;
+
+namespace {
+
+constexpr uint32_t kModelType = xFourCC('M', 'O', 'D', 'L');
+constexpr uint32_t kBossModel = 0x3B71FAFBu;
+constexpr uint32_t kViewModel = 0x27376F67u;
+constexpr int32_t kViewTextureSize = 128;
+// The pipes the ghosts and the two scope instances are drawn through.
+constexpr uint32_t kGhostPipe = 0x6520;
+constexpr uint32_t kScopeBodyPipe = 0x406500;
+constexpr uint32_t kScopeGlowPipe = 0x402500;
+constexpr float kNeverFaded = 9.9999997e37f;
+// The fixed position the reflected attack holds its second tracked bone at.
+const xVec3 idleTipTranslate = {0.016312f, 4.396056f, 0.0f};
+
+// The scope view's ambient light kit: one light of kind 1 (ambient).
+RpLight* scopeLight = nullptr;
+
+bool scopeOn(const zNMEZorvath& z) {
+    return ScopeViewOn(z.state, z.state_time, z.cfg->scope_time_limit);
+}
+
+// The first material of the atomic's geometry, or null.
+RpMaterial* firstMaterial(RpAtomic* atomic) {
+    RpGeometry* g = atomic != nullptr ? atomic->geometry : nullptr;
+    if (g == nullptr || g->matList.materials == nullptr || g->matList.numMaterials < 1)
+        return nullptr;
+    return g->matList.materials[0];
+}
+
+// Draws the atomic with the one matrix (a rigid part), its world sphere from that matrix.
+void drawAt(RpAtomic* atomic, xMat4x3& mat) {
+    if (atomic == nullptr)
+        return;
+    iModelWorldBoundSphere(atomic, reinterpret_cast<RwMatrix*>(&mat), nullptr);
+    iModelRender(atomic, reinterpret_cast<RwMatrix*>(&mat));
+}
+
+bool animIsTaunt(const xEnt& ent, float* time) {
+    const xAnimPlay* play = ent.model != nullptr ? ent.model->Anim : nullptr;
+    if (play == nullptr || play->NumSingle == 0 || play->Single == nullptr ||
+        play->Single[0].State == nullptr)
+        return false;
+    *time = play->Single[0].Time;
+    return play->Single[0].State->ID == AnimIDs[ANIM_TAUNT];
+}
+
+} // namespace
+
+void ReflectBeforeAnimMatrices(xAnimPlay* play, xQuat* rotations, xVec3* translations, int count) {
+    zNMEZorvath* z = me;
+    if (play == nullptr || play->Single == nullptr || play->NumSingle == 0 || z == nullptr)
+        return;
+    const xAnimSingle& single = play->Single[0];
+    float w = 0.0f;
+    if (single.State != nullptr && (single.State->UserFlags & ZORV_ANIM_FIRE_LOOP) != 0) {
+        w = 1.0f;
+    } else if (single.BlendSingle != nullptr && single.BlendSingle->State != nullptr &&
+               single.ActiveTran != nullptr) {
+        w = 1.0f - single.BlendTime * single.ActiveTran->BlendRecip;
+    } else {
+        play->BeforeAnimMatrices = nullptr;
+        return;
+    }
+    const int32_t turned = z->render.ghost_bones[1] - 1;
+    if (turned >= 0 && turned < count) {
+        const xVec3 y = {0.0f, 1.0f, 0.0f};
+        xQuat q;
+        xQuatFromAxisAngle(&q, &y, w * z->cfg->reflect_turn * xPI / 180.0f);
+        xQuatMul(&rotations[turned], &rotations[turned], &q);
+    }
+    const int32_t held = z->render.ghost_bones[2] - 1;
+    if (held >= 0 && held < count)
+        translations[held] = translations[held] * (1.0f - w) + idleTipTranslate * w;
+}
+
+void BossPreRender() {
+    zNMEZorvath* z = me;
+    if (z == nullptr)
+        return;
+    z->PostProcess(z->last_dt);
+    z->FireFXUpdate(z->last_dt);
+    z->ScorchSmokeUpdate(z->last_dt);
+    z->ParUpdate(z->last_dt, false);
+    if (!scopeOn(*z))
+        return;
+    ZorvathRenderData& r = z->render;
+    RwCamera* view = r.view_texture.camera;
+    const RwCamera* main = globals.camera.render_camera;
+    if (view == nullptr || main == nullptr || gLightWorld == nullptr)
+        return;
+    inPreRender = 1;
+    xModelBlur::render_enable(false);
+    xPTankPoolFreeEnable(false);
+
+    if (view->world != gLightWorld) {
+        if (view->world != nullptr)
+            RpWorldRemoveCamera(view->world, view);
+        RpWorldAddCamera(gLightWorld, view);
+    }
+    r.view_texture.world = gLightWorld;
+    RwCameraSetViewOffset(view, &main->viewOffset);
+    RwCameraSetNearClipPlane(view, main->nearPlane);
+    RwCameraSetFarClipPlane(view, main->farPlane);
+    RwCameraSetFogDistance(view, main->fogPlane);
+    RwCameraSetProjection(view, main->projectionType);
+    if (RwFrame* frame = RwCameraGetFrame(view)) {
+        RwMatrix m = *reinterpret_cast<const RwMatrix*>(&r.view_cam_mat);
+        m.flags = 0;
+        RwFrameTransform(frame, &m, rwCOMBINEREPLACE);
+    }
+    const RwV2d window = {r.view_size, r.view_size};
+    RwCameraSetViewWindow(view, &window);
+
+    r.view_texture.begin_render(3, lastSetFBMSK, lastSetFBMSK, 0.0f, 0.0f);
+    zRenderStateBegin();
+    zSceneRenderPreFX();
+    zRenderStateBegin();
+    r.view_texture.end_render();
+
+    xPTankPoolFreeEnable(true);
+    xModelBlur::render_enable(true);
+    inPreRender = 0;
+    xFXAuraClearCount();
+}
+
+} // namespace Zorvath
+
+using namespace Zorvath;
+
+void zNMEZorvath::RenderInit() {
+    ZorvathRenderData& r = render;
+    r.view_texture = {};
+    r.view_texture.create(kViewTextureSize, kViewTextureSize, false, 32, 0);
+    r.view_texture.clearColour = {0, 0, 0, 255};
+
+    RpAtomic* view = static_cast<RpAtomic*>(xSTFindAssetOfType(kViewModel, kModelType, nullptr));
+    r.view_atomics[0] = view;
+    r.view_atomics[1] = view != nullptr ? iModelFile_RWMultiAtomic(view) : nullptr;
+    r.view_atomics[2] =
+        r.view_atomics[1] != nullptr ? iModelFile_RWMultiAtomic(r.view_atomics[1]) : nullptr;
+    if (r.view_atomics[2] == nullptr)
+        r.view_atomics[2] = r.view_atomics[1];
+
+    const RwRGBAReal ambient = {0.7f, 0.8f, 0.7f, 1.0f};
+    r.view_light = RpLightCreate(rpLIGHTAMBIENT);
+    if (r.view_light != nullptr)
+        RpLightSetColor(r.view_light, &ambient);
+    scopeLight = r.view_light;
+    RpMaterial* porthole = firstMaterial(r.view_atomics[2]);
+    r.porthole_texture = porthole != nullptr ? porthole->texture : nullptr;
+    for (int32_t i = 0; i < 3; i++)
+        r.view_buckets[i] =
+            r.view_atomics[i] != nullptr ? xModelBucket_GetBuckets(r.view_atomics[i]) : nullptr;
+
+    // The ghosts: eight more instances of the body, drawn through the blended pipe.
+    RpAtomic* body = static_cast<RpAtomic*>(xSTFindAssetOfType(kBossModel, kModelType, nullptr));
+    for (xModelInstance*& g : r.ghosts) {
+        g = body != nullptr ? xModelInstanceAllocReuse(body, this, 0, 0, nullptr, nullptr)
+                            : nullptr;
+        if (g != nullptr)
+            g->PipeFlags = kGhostPipe;
+    }
+    // The bones the ghosts replay (slot 0 the body's own matrix), and the bucket's bone.
+    r.ghost_bones[0] = 0;
+    ExtractBoneInfluence(body, &r.ghost_bones[1], nullptr, 3);
+    RpAtomic* second = body != nullptr ? iModelFile_RWMultiAtomic(body) : nullptr;
+    int bucketBone = -1;
+    RwMatrix bucketMat = {};
+    if (second != nullptr && ExtractBoneInfluence(second, &bucketBone, &bucketMat, 1) >= 1 &&
+        bucketBone > 0) {
+        beam.bucket_bone = bucketBone;
+        beam.bucket_offset = *reinterpret_cast<const xMat4x3*>(&bucketMat);
+    }
+
+    if (r.view_atomics[2] != nullptr)
+        PortholeFlipU(r.view_atomics[2], "porthole_big_2");
+}
+
+void zNMEZorvath::RenderReset() {
+    CrowdBuild(render, globals.sceneCur);
+    BoneHistoryReset(render);
+}
+
+void zNMEZorvath::RenderDestroy() {
+    ZorvathRenderData& r = render;
+    if (RpMaterial* porthole = firstMaterial(r.view_atomics[2]))
+        porthole->texture = r.porthole_texture;
+    if (r.view_texture.camera != nullptr && r.view_texture.camera->world != nullptr &&
+        r.view_texture.world != nullptr && r.view_texture.world != r.view_texture.camera->world)
+        r.view_texture.world = r.view_texture.camera->world;
+    r.view_texture.destroy();
+    if (r.view_light != nullptr) {
+        if (scopeLight == r.view_light)
+            scopeLight = nullptr;
+        RpLightDestroy(r.view_light);
+        r.view_light = nullptr;
+    }
+    CrowdForget(render);
+    for (xModelInstance*& g : r.ghosts)
+        g = nullptr; // pool instances go with the scene
+}
+
+void zNMEZorvath::BoneHistoryUpdate() {
+    if (ent.model != nullptr && ent.model->Mat != nullptr)
+        BoneHistoryPush(render, ent.model->Mat, uint32_t(ent.model->BoneCount) + 1);
+}
+
+namespace {
+
+xLightKit* playerLightKit() {
+    const xEnt* p = globals.player.ent;
+    return p != nullptr && p->model != nullptr ? p->model->LightKit : nullptr;
+}
+
+// The scope view: the view model at the beam's frame, the porthole showing the picture from
+// the boss's eye, and the scope body and glow filed for the bucket pass.
+void renderScope(zNMEZorvath& z) {
+    ZorvathRenderData& r = z.render;
+    static xMat4x3 adjustedScopeMat;
+    const xMat4x3& b = z.beam_mat;
+    const xVec3& o = z.cfg->scope_offset;
+    adjustedScopeMat = b;
+    adjustedScopeMat.pos = b.pos + b.right * o.x + b.up * o.y + b.at * o.z;
+    RwMatrix* scope = reinterpret_cast<RwMatrix*>(&adjustedScopeMat);
+    RwMatrix* beam = reinterpret_cast<RwMatrix*>(&z.beam_mat);
+    for (int32_t i = 2; i >= 1; i--)
+        if (r.view_atomics[i] != nullptr)
+            iModelWorldBoundSphere(r.view_atomics[i], scope, nullptr);
+    if (r.view_atomics[0] != nullptr)
+        iModelWorldBoundSphere(r.view_atomics[0], beam, nullptr);
+
+    xLightKit_Enable(playerLightKit(), xModelDrawingWorld());
+    if (r.view_atomics[0] != nullptr)
+        iModelRender(r.view_atomics[0], beam);
+    if (r.view_atomics[1] != nullptr)
+        iModelRender(r.view_atomics[1], scope);
+    xLightKit_Enable(nullptr, xModelDrawingWorld());
+
+    RpMaterial* porthole = firstMaterial(r.view_atomics[2]);
+    if (porthole == nullptr)
+        return;
+    RwGameCubeSetAlphaCompare(6, 1, 0, 7, 0);
+    _rwDlRenderStateSetZCompLoc(1);
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDONE));
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDZERO));
+    porthole->color.alpha = 255;
+    // The porthole shows the picture for this drawing; its own texture is kept.
+    RwTexture* own = porthole->texture;
+    if (r.view_texture.texture != nullptr)
+        porthole->texture = r.view_texture.texture;
+    RpWorld* world = xModelDrawingWorld();
+    if (world != nullptr && r.view_light != nullptr)
+        RpWorldAddLight(world, r.view_light);
+    iModelRender(r.view_atomics[2], scope);
+    if (world != nullptr && r.view_light != nullptr)
+        RpWorldRemoveLight(world, r.view_light);
+    porthole->texture = own;
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDSRCALPHA));
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDINVSRCALPHA));
+
+    for (xModelInstance& m : r.scope_instances)
+        m = xModelInstance{};
+    for (int32_t i = 0; i < 2; i++) {
+        xModelInstance& m = r.scope_instances[i];
+        m.RedMultiplier = m.GreenMultiplier = m.BlueMultiplier = 1.0f;
+        m.Alpha = 1.0f;
+        m.FadeStart = m.FadeEnd = kNeverFaded;
+        m.LightKit = playerLightKit();
+        m.Layer = 0x10;
+        m.AlphaDiscard = 1;
+        m.SortBias = 1;
+        m.PipeExtra = 1;
+        m.Flags = XMODEL_BOUNDED;
+    }
+    xModelInstance& body = r.scope_instances[0];
+    body.Atomic = r.view_atomics[2];
+    body.PipeFlags = kScopeBodyPipe;
+    body.Bucket = r.view_buckets[2];
+    body.Mat = &adjustedScopeMat;
+    xModelBucket_Add(&body);
+    if (ScopeGlowOn(z.charge_glow, z.cfg->charge_glow_min) && r.view_atomics[0] != nullptr) {
+        xModelInstance& glow = r.scope_instances[1];
+        glow.Atomic = r.view_atomics[0];
+        glow.PipeFlags = kScopeGlowPipe;
+        glow.Bucket = r.view_buckets[0];
+        glow.Mat = &z.beam_mat;
+        glow.Alpha = z.charge_glow;
+        xModelBucket_Add(&glow);
+    }
+}
+
+// The ghost trail: up to eight copies of the body at the recorded poses behind the newest.
+void renderGhosts(zNMEZorvath& z) {
+    ZorvathRenderData& r = z.render;
+    xModelInstance* model = z.ent.model;
+    if (model == nullptr || model->Mat == nullptr || model->Atomic == nullptr)
+        return;
+    const GhostSettings s = {z.cfg->ghost_step, z.cfg->ghost_alpha_near, z.cfg->ghost_alpha_far,
+                             z.cfg->ghost_shade_near, z.cfg->ghost_shade_far};
+    GhostPose poses[GHOST_COUNT];
+    const int32_t n = GhostPlan(r, s, poses);
+    const uint32_t mats = uint32_t(model->BoneCount) + 1;
+    for (int32_t k = 0; k < n; k++) {
+        xModelInstance* g = r.ghosts[k];
+        if (g == nullptr || g->Mat == nullptr || g->MatCapacity < mats)
+            continue;
+        for (uint32_t i = 0; i < mats; i++)
+            g->Mat[i] = model->Mat[i];
+        for (int32_t b = 0; b < HISTORY_BONES; b++) {
+            const int32_t slot = r.ghost_bones[b];
+            if (slot < 0)
+                break;
+            if (static_cast<uint32_t>(slot) < mats)
+                GhostSlotMatrix(r, poses[k], b, g->Mat[slot]);
+        }
+        g->LightKit = model->LightKit;
+        g->RedMultiplier = g->GreenMultiplier = g->BlueMultiplier = poses[k].shade;
+        g->Alpha = poses[k].alpha;
+        g->Flags |= XMODEL_BOUNDED;
+        g->Flags &= ~XMODEL_HIDDEN;
+        RwBBox box;
+        iModelAnimBoundWorld(&box, nullptr, g->Atomic, reinterpret_cast<RwMatrix*>(g->Mat),
+                             reinterpret_cast<RwMatrix*>(g->Mat + 1));
+        g->Bound.upper = {box.sup.x, box.sup.y, box.sup.z};
+        g->Bound.lower = {box.inf.x, box.inf.y, box.inf.z};
+        xModelRender(g);
+    }
+}
+
+} // namespace
+
+void zNMEZorvath::Render() {
+    ZorvathRenderData& r = render;
+    // Inside the porthole's picture: at most the view model, never the boss's body.
+    if (inPreRender != 0) {
+        if (cfg->scope_self_visible != 0 && r.view_atomics[0] != nullptr) {
+            xLightKit_Enable(globals.player.ent != nullptr && globals.player.ent->model != nullptr
+                                 ? globals.player.ent->model->LightKit
+                                 : nullptr,
+                             xModelDrawingWorld());
+            drawAt(r.view_atomics[0], beam_mat);
+        }
+        return;
+    }
+    ent.flags |= 0x40; // no shadow of its own
+    xShadowManager_Remove(&ent);
+    if (scopeOn(*this)) {
+        renderScope(*this);
+        return;
+    }
+    xEntRender(&ent);
+    float t = 0.0f;
+    const bool taunt = animIsTaunt(ent, &t);
+    if (GhostTrailOn(state, taunt, t, cfg->ghost_taunt_start, cfg->ghost_taunt_end))
+        renderGhosts(*this);
+}
+
+void zNMEZorvath::RenderBucketGlow() {
+    if (beam_level == 0.0f && reflect_level == 0.0f)
+        return;
+    if (reflected == 0 || scopeOn(*this))
+        return;
+    xEnt* bucket = beam.bucket_collider;
+    xModelInstance* model = bucket != nullptr ? bucket->model : nullptr;
+    if (model == nullptr || model->Mat == nullptr || model->Atomic == nullptr)
+        return;
+    const xMat4x3 saved = model->Mat[0];
+    BucketCollideTransform(1.1f);
+    RwSphere sphere;
+    iModelWorldBoundSphere(model->Atomic, reinterpret_cast<RwMatrix*>(model->Mat), &sphere);
+    const xSphere cull = {{sphere.center.x, sphere.center.y, sphere.center.z}, sphere.radius};
+    RpMaterial* mat = firstMaterial(model->Atomic);
+    if (xModelSphereCull(&cull) == 0 && mat != nullptr) {
+        model->Atomic->geometry->flags |= rpGEOMETRYMODULATEMATERIALCOLOR;
+        RwTexture* texture = mat->texture;
+        const RwRGBA colour = mat->color;
+        const float l = reflect_level;
+        mat->texture = beam.beam_texture;
+        mat->color = {static_cast<RwUInt8>(255.0f * l), static_cast<RwUInt8>(255.0f * l),
+                      static_cast<RwUInt8>(255.0f * l), static_cast<RwUInt8>(0.5f * 160.0f * l)};
+        xRenderFixUntexturedBegin(model->Atomic);
+        iModelRender(model->Atomic, reinterpret_cast<RwMatrix*>(model->Mat));
+        xRenderFixUntexturedEnd(model->Atomic);
+        mat->texture = texture;
+        mat->color = colour;
+    }
+    model->Mat[0] = saved;
+}

@@ -46,6 +46,17 @@ struct ZorvathRenderData {
 
 namespace Zorvath {
 
+// Set only while the pre-render hook renders the scope picture.
+extern uint32_t inPreRender;
+// The scene's boss pre-render hook while the boss lives: the fight's second pass, the fire
+// effects, the scorch smoke and the particles, then, while the scope view is on, the
+// porthole's picture of the arena from the boss's eye (without the boss's body).
+void BossPreRender();
+// The reflected attack's pose hook: the first tracked bone turns about y by the weight times
+// the reflected turn, the second is pulled to its idle position; the weight is 1 in the
+// attack loop and falls over the blend out of it; with no blend the hook removes itself.
+void ReflectBeforeAnimMatrices(xAnimPlay* play, xQuat* rotations, xVec3* translations, int count);
+
 // ---- model set-up ------------------------------------------------------------------------------
 
 // Scales every atomic of the model, from `atomic` along its model file's chain: the vertex
