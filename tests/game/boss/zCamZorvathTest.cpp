@@ -241,3 +241,42 @@ TEST(zCamZorvathTaunt, FramedPointGlidesToInFrontOfTheBossIn065Seconds) {
 }
 
 } // namespace
+
+#include "game/boss/zNMEZorvath.h"
+
+namespace {
+
+// The boss's own framing: the player, or during the taunt the glide toward the boss; the boss
+// camera points at the two and keeps the boss within radius 5.
+TEST_F(zCamZorvathTest, BossFramesThePlayerAndGlidesInTheTaunt) {
+    auto z = std::make_unique<zNMEZorvath>();
+    xModelInstance model{};
+    xMat4x3 mat = g_I3;
+    mat.pos = {0, 0, 0};
+    model.Mat = &mat;
+    z->ent.model = &model;
+    playerMat.pos = {0, 0, 10};
+    const struct {
+        uint32_t state;
+        float time;
+        xVec3 target;
+    } cases[] = {
+        {ZORV_IDLE, 0.3f, {0, 0, 10}},         {ZORV_TAUNT, 0.0f, {0, 0, 10}},
+        {ZORV_TAUNT, 0.325f, {0, 0.5f, 5.5f}}, {ZORV_TAUNT, 1.5f, {0, 1, 1}},
+        {ZORV_POV_CHARGE, 1.0f, {0, 0, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        z->state = c.state;
+        z->state_time = c.time;
+        z->BossCamSetTargets();
+        expectVec(z->cam.cam_target, c.target);
+        expectVec(z->cam.cam_boss, {0, 0, 0});
+        EXPECT_EQ(z->cam.boss_cam.target_a, &z->cam.cam_target);
+        EXPECT_EQ(z->cam.boss_cam.target_b, &z->cam.cam_boss);
+        EXPECT_FLOAT_EQ(z->cam.boss_cam.target_b_radius, 5.0f);
+    }
+    z->ent.model = nullptr;
+}
+
+} // namespace

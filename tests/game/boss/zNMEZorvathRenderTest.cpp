@@ -637,3 +637,105 @@ TEST(ZorvathOffsets, CountsAndTablesPastTheBytesAreRefused) {
     }
     EXPECT_EQ(HackScaleOffsets(nullptr, 100, 2.0f), 0u);
 }
+
+// ---- the boss's pose hook and history ----------------------------------------------------------
+
+#include "core/anim/xAnim.h"
+#include "game/boss/zNMEZorvath.h"
+
+namespace {
+
+struct reflectRig {
+    std::unique_ptr<zNMEZorvath> z = std::make_unique<zNMEZorvath>();
+    xAnimState loop{}, idle{};
+    xAnimSingle single{}, blend{};
+    xAnimTransition out{};
+    xAnimPlay play{};
+    reflectRig() {
+        Zorvath::me = z.get();
+        z->render.ghost_bones[1] = 2; // bone 1 turns
+        z->render.ghost_bones[2] = 4; // bone 3 is held
+        loop.UserFlags = 0x100000;
+        play.NumSingle = 1;
+        play.Single = &single;
+        play.BeforeAnimMatrices = ReflectBeforeAnimMatrices;
+    }
+    ~reflectRig() { Zorvath::me = nullptr; }
+};
+
+} // namespace
+
+// In the attack loop the first tracked bone turns 93 degrees about y and the second stands at
+// its idle place; over the blend out both return; with no blend the hook goes.
+TEST(ZorvathReflect, ReflectedPoseFadesWithTheBlendOutOfTheLoop) {
+    const struct {
+        const char* what;
+        bool inLoop, blending;
+        float blendTime;
+        float weight; // -1: the hook removes itself
+    } cases[] = {
+        {"attack loop", true, false, 0.0f, 1.0f},
+        {"a quarter into a half-second blend", false, true, 0.125f, 0.75f},
+        {"no blend", false, false, 0.0f, -1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reflectRig r;
+        r.single.State = c.inLoop ? &r.loop : &r.idle;
+        if (c.blending) {
+            r.blend.State = &r.loop;
+            r.single.BlendSingle = &r.blend;
+            r.single.ActiveTran = &r.out;
+            r.out.BlendRecip = 2.0f;
+            r.single.BlendTime = c.blendTime;
+        }
+        xQuat rot[5];
+        xVec3 pos[5];
+        for (int i = 0; i < 5; i++) {
+            rot[i] = {{0, 0, 0}, 1};
+            pos[i] = {1, 2, 3};
+        }
+        ReflectBeforeAnimMatrices(&r.play, rot, pos, 5);
+        if (c.weight < 0.0f) {
+            EXPECT_EQ(r.play.BeforeAnimMatrices, nullptr);
+            EXPECT_FLOAT_EQ(rot[1].s, 1.0f);
+            EXPECT_FLOAT_EQ(pos[3].x, 1.0f);
+            continue;
+        }
+        EXPECT_NE(r.play.BeforeAnimMatrices, nullptr);
+        xMat3x3 m;
+        xQuatToMat(&rot[1], &m);
+        const float a = c.weight * 93.0f * xPI / 180.0f;
+        EXPECT_NEAR(std::fabs(m.at.x), std::sin(a), 1e-4f);
+        EXPECT_NEAR(m.at.z, std::cos(a), 1e-4f);
+        EXPECT_NEAR(m.up.y, 1.0f, 1e-5f);
+        EXPECT_NEAR(pos[3].x, (1 - c.weight) * 1 + c.weight * 0.016312f, 1e-5f);
+        EXPECT_NEAR(pos[3].y, (1 - c.weight) * 2 + c.weight * 4.396056f, 1e-5f);
+        EXPECT_NEAR(pos[3].z, (1 - c.weight) * 3, 1e-5f);
+        // Other bones are untouched.
+        EXPECT_FLOAT_EQ(rot[0].s, 1.0f);
+        EXPECT_FLOAT_EQ(pos[1].x, 1.0f);
+    }
+}
+
+// The second pass records the tracked matrices of the boss's own model.
+TEST(ZorvathGhosts, BossRecordsItsTrackedBonesEachFrame) {
+    auto z = std::make_unique<zNMEZorvath>();
+    xModelInstance model{};
+    xMat4x3 mats[4];
+    for (int i = 0; i < 4; i++) {
+        mats[i] = g_I3;
+        mats[i].pos = {static_cast<float>(i), 0, 0};
+    }
+    model.Mat = mats;
+    model.BoneCount = 3;
+    z->ent.model = &model;
+    z->render.ghost_bones[1] = 3;
+    BoneHistoryReset(z->render);
+    z->BoneHistoryUpdate();
+    EXPECT_EQ(z->render.bone_history_index, 1);
+    EXPECT_EQ(z->render.bone_history_count, 1);
+    EXPECT_FLOAT_EQ(z->render.bone_history_pos[1][0].x, 0.0f);
+    EXPECT_FLOAT_EQ(z->render.bone_history_pos[1][1].x, 3.0f);
+    z->ent.model = nullptr;
+}
