@@ -506,12 +506,15 @@ void BossPreRender() {
     xModelBlur::render_enable(false);
     xPTankPoolFreeEnable(false);
 
-    if (view->world != gLightWorld) {
-        if (view->world != nullptr)
-            RpWorldRemoveCamera(view->world, view);
-        RpWorldAddCamera(gLightWorld, view);
-    }
-    r.view_texture.world = gLightWorld;
+    // The picture is of the scene's world: the camera joins it for the picture and goes back
+    // to the texture's own world after, so the texture never owns the scene's world and the
+    // scene's world never keeps the camera.
+    RpWorld* own = r.view_texture.world;
+    RpWorld* scene = gLightWorld;
+    if (own != nullptr)
+        RpWorldRemoveCamera(own, view);
+    RpWorldAddCamera(scene, view);
+    r.view_texture.world = scene;
     RwCameraSetViewOffset(view, &main->viewOffset);
     RwCameraSetNearClipPlane(view, main->nearPlane);
     RwCameraSetFarClipPlane(view, main->farPlane);
@@ -530,6 +533,10 @@ void BossPreRender() {
     zSceneRenderPreFX();
     zRenderStateBegin();
     r.view_texture.end_render();
+    RpWorldRemoveCamera(scene, view);
+    if (own != nullptr)
+        RpWorldAddCamera(own, view);
+    r.view_texture.world = own;
 
     xPTankPoolFreeEnable(true);
     xModelBlur::render_enable(true);
@@ -599,9 +606,6 @@ void zNMEZorvath::RenderDestroy() {
     ZorvathRenderData& r = render;
     if (RpMaterial* porthole = firstMaterial(r.view_atomics[2]))
         porthole->texture = r.porthole_texture;
-    if (r.view_texture.camera != nullptr && r.view_texture.camera->world != nullptr &&
-        r.view_texture.world != nullptr && r.view_texture.world != r.view_texture.camera->world)
-        r.view_texture.world = r.view_texture.camera->world;
     r.view_texture.destroy();
     if (r.view_light != nullptr) {
         if (scopeLight == r.view_light)
