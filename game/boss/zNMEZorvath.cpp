@@ -332,7 +332,7 @@ void zNMEZorvath::Setup() {
     BeamSetup();
     SampleNozzle();
     ParArrayInit();
-    xAntennaAddAntenna(&ent, 0, 0.0f, 8.0f, 9.0f, false);
+    xAntennaAddAntenna(&ent, 0.0f, 0.0f, 8, 9, false);
 
     using namespace NMEHealthMeter;
     MeterData& m = health_meter;

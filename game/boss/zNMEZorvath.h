@@ -454,12 +454,13 @@ class zNMEZorvath : public zNMEBoss {
     xVec3 reflect_dir = {};
     float view_zoom = 0.0f;
 
-    // the other modules' data
-    ZorvathCamData cam;
-    ZorvathRenderData render;
-    ZorvathFireData fire;
-    ZorvathSoundData snd;
-    ZorvathBeamData beam;
+    // The other modules' data, value-initialised: whatever a record leaves without an
+    // initialiser (the cameras' fields) starts at zero, not at what the pool held.
+    ZorvathCamData cam{};
+    ZorvathRenderData render{};
+    ZorvathFireData fire{};
+    ZorvathSoundData snd{};
+    ZorvathBeamData beam{};
 
   private:
     void ProcessNormal(float dt);

@@ -560,9 +560,11 @@ void zNMEZorvath::ProcessNormal(float dt) {
             if (state_time < 0.0f)
                 state_time = 0.0f;
         }
-        if (state_time > cfg->stun_time ||
-            (ent.model != nullptr && ent.model->Mat != nullptr && playerMat() != nullptr &&
-             flatDist(playerPos(), ent.model->Mat->pos) < cfg->stun_wake_distance)) {
+        // A dead boss stays stunned: the player walking up to him does not wake him.
+        if (!IsDead() &&
+            (state_time > cfg->stun_time ||
+             (ent.model != nullptr && ent.model->Mat != nullptr && playerMat() != nullptr &&
+              flatDist(playerPos(), ent.model->Mat->pos) < cfg->stun_wake_distance))) {
             SetState(ZORV_IDLE);
             snd.vo_stun_end = 1;
         }
