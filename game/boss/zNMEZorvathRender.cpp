@@ -684,10 +684,6 @@ void renderScope(zNMEZorvath& z) {
         m.Alpha = 1.0f;
         m.FadeStart = m.FadeEnd = kNeverFaded;
         m.LightKit = playerLightKit();
-        m.Layer = 0x10;
-        m.AlphaDiscard = 1;
-        m.SortBias = 1;
-        m.PipeExtra = 1;
         m.Flags = XMODEL_BOUNDED;
     }
     xModelInstance& body = r.scope_instances[0];

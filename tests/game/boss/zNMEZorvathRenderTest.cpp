@@ -739,3 +739,97 @@ TEST(ZorvathGhosts, BossRecordsItsTrackedBonesEachFrame) {
     EXPECT_FLOAT_EQ(z->render.bone_history_pos[1][1].x, 3.0f);
     z->ent.model = nullptr;
 }
+
+// ---- the boss's drawing ------------------------------------------------------------------------
+
+namespace {
+
+// A boss on the skinned figure with six recorded frames (the body 1 further along x each
+// frame), eight ghost instances of its own and the figure as its three view atomics.
+struct drawRig {
+    std::unique_ptr<zNMEZorvath> z = std::make_unique<zNMEZorvath>();
+    RpAtomic* atomic = load(mdlFigure());
+    xModelInstance model{};
+    std::vector<xMat4x3> mats;
+    xModelInstance ghosts[8]{};
+    std::vector<xMat4x3> ghostMats;
+    drawRig() {
+        const uint32_t n = iModelNumBones(atomic) + 1;
+        mats.assign(n, g_I3);
+        ghostMats.assign(8 * n, g_I3);
+        model.Atomic = atomic;
+        model.Mat = mats.data();
+        model.BoneCount = static_cast<uint8_t>(n - 1);
+        model.Flags = XMODEL_BOUNDED;
+        z->ent.model = &model;
+        for (int k = 0; k < 8; k++) {
+            ghosts[k].Atomic = atomic;
+            ghosts[k].Mat = &ghostMats[k * n];
+            ghosts[k].MatCapacity = n;
+            z->render.ghosts[k] = &ghosts[k];
+        }
+        for (RpAtomic*& a : z->render.view_atomics)
+            a = atomic;
+        BoneHistoryReset(z->render);
+        for (int f = 0; f < 6; f++) {
+            mats[0].pos = {static_cast<float>(f), 0, 0};
+            z->BoneHistoryUpdate();
+        }
+    }
+    ~drawRig() {
+        z->ent.model = nullptr;
+        iModelUnload(atomic);
+    }
+};
+
+} // namespace
+
+// In Defend the eight ghosts stand 0.55 to 4.4 frames behind the newest, fading.
+TEST(ZorvathDraw, DefendDrawsEightFadingGhostsBehindTheBody) {
+    drawRig r;
+    ASSERT_NE(r.atomic, nullptr);
+    r.z->state = 5;
+    r.z->Render();
+    for (int k = 0; k < 8; k++) {
+        SCOPED_TRACE(k);
+        const float u = k / 7.0f;
+        EXPECT_NEAR(r.ghosts[k].Alpha, 0.8f - 0.6f * u, 1e-5f);
+        EXPECT_NEAR(r.ghosts[k].RedMultiplier, 0.8f - 0.5f * u, 1e-5f);
+        EXPECT_NEAR(r.ghosts[k].Mat[0].pos.x, 5.0f - 0.55f * (k + 1), 1e-4f);
+    }
+    // Idle: no trail.
+    drawRig idle;
+    idle.z->state = 1;
+    idle.z->Render();
+    EXPECT_EQ(idle.ghosts[0].Alpha, 0.0f);
+}
+
+// In the scope view the scope body is filed at the beam's frame moved by the scope offset
+// (zero here), and the glow only from a charge glow of 0.04.
+TEST(ZorvathDraw, ScopeViewFilesTheGlowFromItsThreshold) {
+    const struct {
+        float glow;
+        bool filed;
+    } cases[] = {{0.04f, true}, {0.039f, false}, {0.15f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.glow);
+        drawRig r;
+        ASSERT_NE(r.atomic, nullptr);
+        r.z->state = 0x1002;
+        r.z->beam_mat = g_I3;
+        r.z->beam_mat.pos = {1, 4, 2};
+        r.z->charge_glow = c.glow;
+        r.z->Render();
+        const ZorvathRenderData& d = r.z->render;
+        EXPECT_EQ(d.scope_instances[0].PipeFlags, 0x406500u);
+        ASSERT_NE(d.scope_instances[0].Mat, nullptr);
+        EXPECT_FLOAT_EQ(d.scope_instances[0].Mat->pos.y, 4.0f);
+        EXPECT_EQ(d.scope_instances[1].Atomic != nullptr, c.filed);
+        if (c.filed) {
+            EXPECT_EQ(d.scope_instances[1].PipeFlags, 0x402500u);
+            EXPECT_FLOAT_EQ(d.scope_instances[1].Alpha, c.glow);
+        }
+        // No ghost is drawn in the scope view.
+        EXPECT_EQ(r.ghosts[0].Alpha, 0.0f);
+    }
+}
