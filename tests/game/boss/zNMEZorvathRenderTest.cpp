@@ -833,3 +833,92 @@ TEST(ZorvathDraw, ScopeViewFilesTheGlowFromItsThreshold) {
         EXPECT_EQ(r.ghosts[0].Alpha, 0.0f);
     }
 }
+
+// ---- the ghost trail in a picture --------------------------------------------------------------
+
+#include "core/model/xModelBucket.h"
+#include "testKit.h"
+
+namespace {
+
+constexpr int kPicW = 96, kPicH = 48;
+const RwRGBA kClear = {40, 40, 60, 255};
+
+// The columns of the picture holding anything but the clear colour.
+std::pair<int, int> drawnColumns(const qv27test::testCamera& cam) {
+    int first = kPicW, last = -1;
+    for (int y = 0; y < kPicH; y++)
+        for (int x = 0; x < kPicW; x++) {
+            const auto px = cam.pixel(x, y);
+            if (px[0] != kClear.red || px[1] != kClear.green || px[2] != kClear.blue) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    return {first, last};
+}
+
+// The columns the boss covers, drawn by the software renderer in a state; the body stood
+// 0.5 further along x each of six frames.
+std::pair<int, int> drawBoss(uint32_t state) {
+    qv27test::testCamera cam(kPicW, kPicH);
+    const RwV2d window = {1.0f, 0.5f};
+    RwCameraSetViewWindow(cam.camera, &window);
+    const RwBBox box = {{100, 100, 100}, {-100, -100, -100}};
+    RpWorld* world = RpWorldCreate(&box);
+    RpWorldAddCamera(world, cam.camera);
+    RwCameraClear(cam.camera, const_cast<RwRGBA*>(&kClear), rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraBeginUpdate(cam.camera);
+
+    mdlClump c = mdlFigure();
+    mdlGeometry& g = c.geometries[0];
+    g.normals.clear();
+    g.prelit.assign(g.positions.size(), {230, 120, 60, 255});
+    g.skin.usedBones = {0}; // the figure stands whole on its root bone
+    for (auto& i : g.skin.indices)
+        i = {0, 0, 0, 0};
+    for (auto& w : g.skin.weights)
+        w = {1.0f, 0.0f, 0.0f, 0.0f};
+    drawRig r;
+    iModelUnload(r.atomic);
+    r.atomic = load(c);
+    r.model.Atomic = r.atomic;
+    for (xModelInstance& gh : r.ghosts)
+        gh.Atomic = r.atomic;
+    r.model.Alpha = 1.0f;
+    r.model.RedMultiplier = r.model.GreenMultiplier = r.model.BlueMultiplier = 1.0f;
+    r.z->ent.flags = XENT_VISIBLE;
+    BoneHistoryReset(r.z->render);
+    for (int f = 0; f < 6; f++) {
+        r.mats[0].pos = {-1.0f + 0.5f * f, -0.9f, 4.0f};
+        r.z->BoneHistoryUpdate();
+    }
+    r.model.Flags = XMODEL_BOUNDED | XMODEL_EVAL;
+    xModelEval(&r.model);
+    r.z->state = state;
+    // Drawn at once rather than filed for the bucket pass.
+    const auto bucketed = xModelBucketEnabled;
+    xModelBucketEnabled = 0;
+    r.z->Render();
+    xModelBucketEnabled = bucketed;
+    RwCameraEndUpdate(cam.camera);
+    const auto cols = drawnColumns(cam);
+    RpWorldRemoveCamera(world, cam.camera);
+    RpWorldDestroy(world);
+    return cols;
+}
+
+} // namespace
+
+TEST(ZorvathDraw, GhostTrailReachesBackBehindTheBodyInThePicture) {
+    ASSERT_TRUE(qv27test::startKit(kPicW, kPicH));
+    const auto body = drawBoss(1);
+    const auto trail = drawBoss(5);
+    const auto fire = drawBoss(2);
+    ASSERT_GE(body.second, body.first);
+    EXPECT_EQ(fire, body);
+    // The camera's right is -x: the older frames lie to the right of the body in the picture.
+    // The oldest ghost stands 4.4 frames (2.2 units) behind, well past the body's width.
+    EXPECT_EQ(trail.first, body.first);
+    EXPECT_GT(trail.second, body.second + 15);
+}
