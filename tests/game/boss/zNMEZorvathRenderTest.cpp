@@ -922,3 +922,79 @@ TEST(ZorvathDraw, GhostTrailReachesBackBehindTheBodyInThePicture) {
     EXPECT_EQ(trail.first, body.first);
     EXPECT_GT(trail.second, body.second + 15);
 }
+
+// The crowd in a picture: the master draws every member at its own place in the master's
+// pose; a slave draws nothing of its own.
+TEST(ZorvathCrowd, MasterDrawsEveryMemberAtItsPlace) {
+    ASSERT_TRUE(qv27test::startKit(kPicW, kPicH));
+    mdlClump c = mdlFigure();
+    mdlGeometry& g = c.geometries[0];
+    g.normals.clear();
+    g.prelit.assign(g.positions.size(), {230, 200, 60, 255});
+    g.skin.usedBones = {0};
+    for (auto& i : g.skin.indices)
+        i = {0, 0, 0, 0};
+    for (auto& w : g.skin.weights)
+        w = {1.0f, 0.0f, 0.0f, 0.0f};
+    RpAtomic* atomic = load(c);
+    ASSERT_NE(atomic, nullptr);
+    const uint32_t n = iModelNumBones(atomic) + 1;
+
+    // Three members across the view, 4 ahead; the bearings put the middle one first.
+    scene s;
+    const float xs[3] = {-1.5f, 0.0f, 1.5f};
+    std::vector<std::vector<xMat4x3>> mats(3, std::vector<xMat4x3>(n, g_I3));
+    for (int i = 0; i < 3; i++) {
+        member& m = s.add(xs[i], 4.0f);
+        m.model.Atomic = atomic;
+        m.model.Mat = mats[i].data();
+        m.model.BoneCount = static_cast<uint8_t>(n - 1);
+        m.model.Flags = XMODEL_BOUNDED | XMODEL_EVAL;
+        mats[i][0].pos = {xs[i], -0.9f, 4.0f};
+        xModelEval(&m.model);
+    }
+    ZorvathRenderData crowd;
+    CrowdBuild(crowd, s.get());
+    xEnt* master = crowd.crowd[0];
+    ASSERT_EQ(master, s.members[1]->ent()); // bearing 0
+    // The master's root stays where it stands after drawing the others.
+    const xVec3 masterPos = master->model->Mat[0].pos;
+
+    auto draw = [&](xEnt* ent) {
+        qv27test::testCamera cam(kPicW, kPicH);
+        const RwV2d window = {1.0f, 0.5f};
+        RwCameraSetViewWindow(cam.camera, &window);
+        const RwBBox box = {{100, 100, 100}, {-100, -100, -100}};
+        RpWorld* world = RpWorldCreate(&box);
+        RpWorldAddCamera(world, cam.camera);
+        RwCameraClear(cam.camera, const_cast<RwRGBA*>(&kClear),
+                      rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(cam.camera);
+        ent->render(ent);
+        RwCameraEndUpdate(cam.camera);
+        // Covered column runs, left to right.
+        std::vector<int> starts;
+        bool prev = false;
+        for (int x = 0; x < kPicW; x++) {
+            bool any = false;
+            for (int y = 0; y < kPicH && !any; y++) {
+                const auto px = cam.pixel(x, y);
+                any = px[0] != kClear.red || px[1] != kClear.green || px[2] != kClear.blue;
+            }
+            if (any && !prev)
+                starts.push_back(x);
+            prev = any;
+        }
+        RpWorldRemoveCamera(world, cam.camera);
+        RpWorldDestroy(world);
+        return starts;
+    };
+    EXPECT_EQ(draw(master).size(), 3u);
+    EXPECT_FLOAT_EQ(master->model->Mat[0].pos.x, masterPos.x);
+    EXPECT_FLOAT_EQ(master->model->Mat[0].pos.z, masterPos.z);
+    EXPECT_TRUE(draw(s.members[0]->ent()).empty());
+    CrowdForget(crowd);
+    for (auto& m : s.members)
+        m->model.Atomic = nullptr;
+    iModelUnload(atomic);
+}
