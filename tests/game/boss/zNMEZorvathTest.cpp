@@ -8,6 +8,8 @@
 #include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
 #include "core/entity/xEnt.h"
+#include "core/env/xEnv.h"
+#include "core/env/xJSP.h"
 #include "core/math/xQuat.h"
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
@@ -20,6 +22,7 @@
 #include "game/zCutsceneMgr.h"
 #include "game/zGlobals.h"
 #include "game/zScript.h"
+#include "platform/env/iEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +44,18 @@ struct Received {
 };
 std::vector<Received>* gReceived = nullptr;
 
+// Records the event; "Collision+Visible Off" (86) and "On" (85) hide and show an entity as
+// the breakable's own handling would.
 int32_t record(xBase*, xBase* to, uint32_t event, const float*, xParamWidget widget,
                uint32_t widgetId) {
     if (gReceived != nullptr)
         gReceived->push_back({to->id, event, widgetId, widget.assetData != nullptr});
+    if (to->kind != nullptr && (to->kind->flags & XKIND_ENTITY) != 0) {
+        if (event == 86)
+            xEntFromBase(to)->flags &= static_cast<uint8_t>(~XENT_VISIBLE);
+        else if (event == 85)
+            xEntFromBase(to)->flags |= XENT_VISIBLE;
+    }
     return 1;
 }
 
@@ -922,8 +933,9 @@ TEST_F(ZorvathTest, PastNineteenThePlayerIsHeldToSixAUnitsASecond) {
 // ---- the third stage
 // ------------------------------------------------------------------------------
 
-// A reset in stage 2 shatters the breakable and switches the third stage on; its first frame
-// sends the breakable its shrapnel and puts the player at (0, 0, 10).
+// A reset in stage 2 shatters the breakable at once; in the third stage a breakable that
+// shows again is shattered by the boss (its shrapnel) with the player put at (0, 0, 10). Before
+// the third stage a shattered breakable restores itself.
 TEST_F(ZorvathTest, TheThirdStageShattersTheBreakableAndPlacesThePlayer) {
     sceneEnt breakable;
     breakable.make(0xE2BA79D0u, {0.0f, 0.0f, -15.0f});
@@ -932,10 +944,15 @@ TEST_F(ZorvathTest, TheThirdStageShattersTheBreakableAndPlacesThePlayer) {
     z.stage = 2;
     z.Reset();
     EXPECT_EQ(z.minions_pending, 1);
-    ASSERT_GE(received.size(), 2u);
+    ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].event, 1u);
     EXPECT_EQ(received[1].event, 86u);
+    EXPECT_FALSE(xEntIsVisible(&breakable.ent));
     received.clear();
+    step();
+    EXPECT_TRUE(received.empty()) << "shattered already";
+
+    breakable.ent.flags |= XENT_VISIBLE;
     movePlayer({5.0f, 0.0f, 5.0f});
     step();
     ASSERT_EQ(received.size(), 3u);
@@ -947,6 +964,65 @@ TEST_F(ZorvathTest, TheThirdStageShattersTheBreakableAndPlacesThePlayer) {
     EXPECT_FLOAT_EQ(playerMat.pos.z, 10.0f);
     EXPECT_FLOAT_EQ(frame.transform.pos.z, 10.0f);
     EXPECT_FLOAT_EQ(frame.prevTransform.pos.z, 10.0f);
+
+    // Outside the third stage a shattered breakable restores itself, disabled.
+    z.stage = 1;
+    received.clear();
+    step();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].event, 1u);
+    EXPECT_EQ(received[1].event, 85u);
+    EXPECT_EQ(received[2].event, 10u);
+    EXPECT_TRUE(xEntIsVisible(&breakable.ent));
+    EXPECT_EQ(breakable.ent.base.baseFlags & XBASE_ENABLED, 0);
+}
+
+// The third stage's level-geometry piece: off before it, on from its reset, and on with the
+// breakable gone; a scene without the breakable keeps it on.
+TEST_F(ZorvathTest, TheThirdStagesGeometryComesOnWithTheBreakableGone) {
+    xJSPHeader piece{};
+    uint32_t aid = 0x56320732u;
+    xJSPHeader* list[1] = {&piece};
+    int32_t visible[1] = {0};
+    xEnv env{};
+    env.ienv.jsp_count = 1;
+    env.ienv.jsp_aid = &aid;
+    env.ienv.jsp_list = list;
+    env.ienv.jsp_visibilityCount = visible;
+    env.geom = &env.ienv;
+    xEnv* const savedEnv = gCurXEnv;
+    gCurXEnv = &env;
+
+    sceneEnt breakable;
+    breakable.make(0xE2BA79D0u, {0.0f, 0.0f, -15.0f});
+    setupBoss();
+    z.stage3_jsp = &piece; // the scene's piece (found by id in a loaded scene)
+    visible[0] = 1;
+    z.Reset();
+    EXPECT_EQ(visible[0], 0) << "stage 0";
+    step();
+    EXPECT_EQ(visible[0], 0) << "the breakable stands";
+    z.stage = 2;
+    z.Reset();
+    EXPECT_EQ(visible[0], 1) << "the third stage's reset";
+    step();
+    EXPECT_FALSE(xEntIsVisible(&breakable.ent));
+    EXPECT_EQ(visible[0], 1) << "the breakable gone";
+    // Without the breakable the piece stays on.
+    z.breakable = nullptr;
+    z.stage = 0;
+    step();
+    EXPECT_EQ(visible[0], 1);
+    gCurXEnv = savedEnv;
+}
+
+// The boss's teardown takes his pre-render hook away and leaves no boss behind.
+TEST_F(ZorvathTest, DestroyTakesThePreRenderHookAway) {
+    setupBoss();
+    ASSERT_EQ(zQV27_BossPreRender, &Zorvath::BossPreRender);
+    z.Destroy();
+    EXPECT_EQ(zQV27_BossPreRender, nullptr);
+    EXPECT_EQ(Zorvath::me, nullptr);
 }
 
 // The change into the third stage: once Damage has played, the cutscene is preloaded; once no
