@@ -426,8 +426,26 @@ constexpr float kNeverFaded = 9.9999997e37f;
 // The fixed position the reflected attack holds its second tracked bone at.
 const xVec3 idleTipTranslate = {0.016312f, 4.396056f, 0.0f};
 
-// The scope view's ambient light kit: one light of kind 1 (ambient).
+// The scope view's ambient light kit: one light of kind 1 (ambient), colour (0.7, 0.8, 0.7,
+// 1), kept as the kit's own bytes (a 16-byte head with the light count at 8, then the light).
+uint8_t scopeLightKitData[16 + sizeof(xLightKitRecord)];
 RpLight* scopeLight = nullptr;
+xLightKit* scopeLightKit = nullptr;
+
+xLightKit* prepareScopeLightKit() {
+    std::memset(scopeLightKitData, 0, sizeof(scopeLightKitData));
+    const xAssetView v(scopeLightKitData, sizeof(scopeLightKitData));
+    v.at<be<uint32_t>>(8)->set(1);
+    xLightKitRecord* light = v.at<xLightKitRecord>(16);
+    light->type = 1;
+    const float colour[4] = {0.7f, 0.8f, 0.7f, 1.0f};
+    for (int i = 0; i < 4; i++)
+        light->color[i] = colour[i];
+    light->right[0] = 1.0f;
+    light->up[1] = 1.0f;
+    light->at[2] = 1.0f;
+    return xLightKit_Prepare(scopeLightKitData, sizeof(scopeLightKitData));
+}
 
 bool scopeOn(const zNMEZorvath& z) {
     return ScopeViewOn(z.state, z.state_time, z.cfg->scope_time_limit);
@@ -567,6 +585,7 @@ void zNMEZorvath::RenderInit() {
     if (r.view_light != nullptr)
         RpLightSetColor(r.view_light, &ambient);
     scopeLight = r.view_light;
+    scopeLightKit = prepareScopeLightKit();
     RpMaterial* porthole = firstMaterial(r.view_atomics[2]);
     r.porthole_texture = porthole != nullptr ? porthole->texture : nullptr;
     for (int32_t i = 0; i < 3; i++)
@@ -612,6 +631,10 @@ void zNMEZorvath::RenderDestroy() {
             scopeLight = nullptr;
         RpLightDestroy(r.view_light);
         r.view_light = nullptr;
+    }
+    if (scopeLightKit != nullptr) {
+        xLightKit_Destroy(scopeLightKit);
+        scopeLightKit = nullptr;
     }
     CrowdForget(render);
     for (xModelInstance*& g : r.ghosts)
@@ -683,7 +706,7 @@ void renderScope(zNMEZorvath& z) {
         m.RedMultiplier = m.GreenMultiplier = m.BlueMultiplier = 1.0f;
         m.Alpha = 1.0f;
         m.FadeStart = m.FadeEnd = kNeverFaded;
-        m.LightKit = playerLightKit();
+        m.LightKit = scopeLightKit;
         m.Flags = XMODEL_BOUNDED;
     }
     xModelInstance& body = r.scope_instances[0];
