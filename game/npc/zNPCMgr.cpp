@@ -24,6 +24,7 @@
 #include "game/boss/zNMETongueSpin.h"
 #include "game/boss/zNMEKorvish.h"
 #include "game/boss/zNMEKorToo.h"
+#include "game/boss/zNMEZorvath.h"
 #include "game/npc/zNPC.h"
 
 #include <cstdio>
@@ -44,8 +45,8 @@ constexpr uint32_t MINF_TYPE_WORD = 16; // the word of a model-info asset naming
 // The classes of the enemy kinds. The common enemy and the standard robot are built; the
 // robot kinds make the standard robot and the others the common enemy until their own
 // classes come. The robot kinds, tikis, critters, the spawning machine, the friendly figures,
-// the frogfish, Korvish with his bat and Korvish by the sea have theirs (their headers above).
-using zNMEZorvath = zNMECommon;    // hook: until the bosses
+// the frogfish, Korvish with his bat, Korvish by the sea and Zorvath have theirs (their
+// headers above).
 
 template <typename T> constexpr XGOFTypeInfo kindOf(int32_t type) {
     return {type, zNPC::create_npc<T>, zNPC::destroy_npc};
