@@ -111,10 +111,9 @@
 //         line, part 0); every part must hold something
 //     rwmodel scope OUTPUT TEXTURE
 //         the final boss's view model, three plain prelit atomics in the order the game lists
-//         them, all facing
-//         +z about the z axis: the scope's ring (radius 0.5 round the axis, 1 out), its cross
-//         hairs just inside it, and the porthole, a disc of radius 0.45 filling the ring
-//         whose one material is textured TEXTURE (u across, v down the disc)
+//         them, all facing +z about the z axis: the scope's ring (radius 0.5 round the axis,
+//         1 out), its cross hairs just inside it, and the porthole, a disc of radius 0.45
+//         filling the ring whose one material is textured TEXTURE (u across, v down the disc)
 //
 // A model command followed by --colltree[=LEAF] gives each geometry the collision plugin's
 // tree over its triangles, split into leaves of at most LEAF triangles (4 by default,

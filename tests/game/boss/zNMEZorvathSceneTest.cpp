@@ -168,6 +168,10 @@ TEST_F(ZorvathSceneTest, TheAssetsTheFightFindsByIdAreThere) {
     ASSERT_NE(xSTFindAssetOfType(xStrHash("ZORVATH_NME"), xFourCC('D', 'Y', 'N', 'A'), &size),
               nullptr);
     EXPECT_EQ(size, 104u + 2 * 32);
+    // The enemy factory makes the final boss (type 98) of it, through its model info.
+    const zNPC::base* boss = zNPCMgrSelf()->FindNPC(xStrHash("ZORVATH_NME"));
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(boss->typeId, 98);
 }
 
 TEST_F(ZorvathSceneTest, TheBossHasFiveSkinnedPartsAndHisScopeAPorthole) {
