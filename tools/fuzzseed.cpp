@@ -5,9 +5,11 @@
 // BUILD_DIR is a build whose demo data is written (BUILD_DIR/demo, BUILD_DIR/demo_gen).
 // OUTPUT_DIR/NAME receives the seeds of target NAME: the demo packs for "pack" and
 // "scene" (and for "scene" DM01 once more, its opening trigger preloading "cin_test", and
-// the boss fights DF01 and DK02 with their bosses' records, names and groups damaged), the
+// the boss fights DF01 and DK02 with their bosses' records, names and groups damaged, DZ01
+// with the ids Zorvath finds on objects of other kinds), the
 // INI file for "ini", the pad script for "pad", the assets of every pack
-// description as records for "assets" (one input per asset type, and one per pack), and
+// description as records for "assets" (one input per asset type, and one per pack, and
+// Zorvath's offset tables whole and damaged), and
 // for "save" a save image written by the serialiser from a player's progress; for "sndbank"
 // sample banks of every layout the bank writer knows and the faults it forges; for "sndinfo"
 // the demo's sound-info assets, a few the writer makes and the faults it forges; the model,
@@ -25,6 +27,7 @@
 #include "tools/lib/collTreeWriter.h"
 #include "tools/lib/gxTexEncoder.h"
 #include "tools/lib/mdlWriter.h"
+#include "tools/lib/offsetTableWriter.h"
 #include "tools/lib/sndBankWriter.h"
 #include "tools/lib/sndInfoWriter.h"
 #include "tools/lib/vjpDesc.h"
@@ -204,6 +207,50 @@ bool damagedScenes(const std::string& stem, const vjpPack& whole, const fs::path
                 ok = false;
             }
         }
+    } else if (stem == "DZ01") {
+        // Zorvath's arena with the ids the fight finds on objects of other kinds: each
+        // deflector's id on its button and the button's on the deflector; then the figure's
+        // on a counter, the bucket collider's on the beam script and the breakable's on the
+        // cutscene manager (each swapped with the other's).
+        auto swapIds = [](vjpAsset& a, vjpAsset& b) {
+            const uint32_t ia = a.id != 0 ? a.id : xStrHash(a.name.c_str());
+            const uint32_t ib = b.id != 0 ? b.id : xStrHash(b.name.c_str());
+            a.id = ib;
+            b.id = ia;
+            if (a.data.size() >= 4)
+                put32At(a.data, 0, ib);
+            if (b.data.size() >= 4)
+                put32At(b.data, 0, ia);
+        };
+        vjpPack p = whole;
+        bool found = true;
+        for (int i = 1; i <= 5 && found; i++) {
+            vjpAsset* d = assetNamed(p, "DZ01 DEFLECTOR " + std::to_string(i));
+            vjpAsset* b = assetNamed(p, "DZ01 BUTTON " + std::to_string(i));
+            found = d != nullptr && b != nullptr;
+            if (found)
+                swapIds(*d, *b);
+        }
+        if (found)
+            write(p, "seed-DZ01-deflectors-of-the-wrong-kind.VJP");
+        vjpPack q = whole;
+        const char* pairs[][2] = {{"wumb", "DZ01 DEATHS"},
+                                  {"DZ01 BUCKET COLLIDER", "beam_script"},
+                                  {"DZ01 BREAKABLE", "DZ01 STAGE3 CUTSCENE"}};
+        for (const auto& pair : pairs) {
+            vjpAsset* a = assetNamed(q, pair[0]);
+            vjpAsset* b = assetNamed(q, pair[1]);
+            if (a == nullptr || b == nullptr) {
+                found = false;
+                break;
+            }
+            swapIds(*a, *b);
+        }
+        if (found)
+            write(q, "seed-DZ01-fixed-ids-of-the-wrong-kind.VJP");
+        else
+            std::fprintf(stderr, "fuzzseed: DZ01: the arena's objects are not all there\n");
+        ok &= found;
     } else if (stem == "DK02") {
         vjpAsset* kor = assetNamed(const_cast<vjpPack&>(whole), "KORVISH_ENEMY_01");
         if (kor == nullptr || kor->data.size() < 112 + 32 * size_t(kor->data[5])) {
@@ -358,6 +405,44 @@ int main(int argc, char** argv) {
     }
     for (const auto& [type, bytes] : byType)
         ok &= put(out / "assets", "seed-type-" + codeName(type), bytes);
+    // Zorvath's offset tables (the asset 0x9B79AB38, whose first word is its id), whole and
+    // damaged, one input each: the record count past the records, by one and so far that
+    // its size wraps 32 bits; a table offset past the asset and one whose table runs past
+    // its end; and the asset cut inside its records and inside its tables.
+    {
+        std::vector<uint8_t> text = readAll(src / "data/demo/zorvath/offsets.txt");
+        offtableDesc desc;
+        std::string error;
+        if (!offtableParseDescription(std::string(text.begin(), text.end()), &desc, &error) ||
+            desc.records.empty()) {
+            std::fprintf(stderr, "fuzzseed: zorvath/offsets.txt: %s\n", error.c_str());
+            ok = false;
+        } else {
+            const uint32_t raw = xFourCC('R', 'A', 'W', ' ');
+            auto one = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+                std::vector<uint8_t> input;
+                record(input, raw, bytes.data(), bytes.size());
+                ok &= put(out / "assets", "seed-zorvath-offsets-" + name, input);
+            };
+            const std::vector<uint8_t> whole = offtableWrite(desc);
+            one("whole", whole);
+            const uint32_t n = static_cast<uint32_t>(desc.records.size());
+            for (uint32_t bad : {n + 1, 0x20000001u}) {
+                offtableDesc d = desc;
+                d.recordCount = bad;
+                one("count-" + std::to_string(bad), offtableWrite(d));
+            }
+            const uint32_t last = static_cast<uint32_t>(whole.size());
+            for (uint32_t at : {last, last - OFFTABLE_ENTRY_SIZE, 0xFFFFFFF0u}) {
+                offtableDesc d = desc;
+                d.records.back().tableOffset = at;
+                one("offset-" + std::to_string(at), offtableWrite(d));
+            }
+            for (size_t keep : {size_t(12), whole.size() - 5})
+                one("cut-" + std::to_string(keep),
+                    std::vector<uint8_t>(whole.begin(), whole.begin() + long(keep)));
+        }
+    }
 
     // Cut lists: the first trigger and hangable with their link lists cut short, into their
     // own records and inside their head.

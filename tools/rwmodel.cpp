@@ -104,6 +104,16 @@
 //         running along v in the outer quarters of u (the middle half clear), of lengths
 //         that vary from column to column; repeating in v and clamped in u, so the dashes
 //         stream when the texture scrolls in v (speed lines)
+//     rwmodel zorvath OUTPUT RIGFILE
+//         the final boss: a rig as `rig` reads it, whose lines "part N" (0..4) put the boxes
+//         and balls after them into the N-th of five skinned atomics that share the one
+//         skeleton, in the order the game lists a model's atomics (before the first such
+//         line, part 0); every part must hold something
+//     rwmodel scope OUTPUT TEXTURE
+//         the final boss's view model, three plain prelit atomics in the order the game lists
+//         them, all facing +z about the z axis: the scope's ring (radius 0.5 round the axis,
+//         1 out), its cross hairs just inside it, and the porthole, a disc of radius 0.45
+//         filling the ring whose one material is textured TEXTURE (u across, v down the disc)
 //
 // A model command followed by --colltree[=LEAF] gives each geometry the collision plugin's
 // tree over its triangles, split into leaves of at most LEAF triangles (4 by default,
@@ -129,6 +139,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: rwmodel box|litbox|tintbox OUTPUT LX LY LZ HX HY HZ R G B A [TEXTURE] "
+                 "| zorvath OUTPUT RIGFILE | scope OUTPUT TEXTURE "
                  "| crate OUTPUT LX LY LZ HX HY HZ WALL R G B A [TEXTURE] "
                  "| ball OUTPUT RADIUS R G B A [TEXTURE] "
                  "| flatball OUTPUT RADIUS HEIGHT R G B A [TEXTURE] "
@@ -289,6 +300,114 @@ mdlClump bubbleModel(float r, int bones, std::array<uint8_t, 4> rgba) {
         g.skin.indices.push_back({0, 0, 0, 0});
         g.skin.weights.push_back({1.0f, 0.0f, 0.0f, 0.0f});
     }
+    return c;
+}
+
+// The final boss's five skinned parts: the rig text with "part N" lines taken out, and the
+// part of each box and ball in the order they come.
+bool zorvathModel(const std::string& text, mdlClump* out, std::string* error) {
+    constexpr int kParts = 5;
+    std::string rigText;
+    std::vector<int> partOf;
+    int part = 0;
+    size_t start = 0;
+    int lineNo = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        lineNo++;
+        const std::string code = line.substr(0, line.find('#'));
+        char word[16] = {};
+        int n = -1;
+        if (std::sscanf(code.c_str(), "%15s %d", word, &n) >= 1) {
+            if (std::strcmp(word, "part") == 0) {
+                if (n < 0 || n >= kParts) {
+                    *error = "line " + std::to_string(lineNo) + ": \"part\" needs 0 to 4";
+                    return false;
+                }
+                part = n;
+                line = "# " + line; // keeps the line count for the rig's messages
+            } else if (std::strcmp(word, "box") == 0 || std::strcmp(word, "ball") == 0) {
+                partOf.push_back(part);
+            }
+        }
+        rigText += line + "\n";
+    }
+    mdlRigDesc rig;
+    if (!mdlParseRig(rigText, &rig, error))
+        return false;
+    mdlClump clump;
+    for (int k = 0; k < kParts; k++) {
+        mdlRigDesc one = rig;
+        one.parts.clear();
+        for (size_t i = 0; i < rig.parts.size() && i < partOf.size(); i++)
+            if (partOf[i] == k)
+                one.parts.push_back(rig.parts[i]);
+        if (one.parts.empty()) {
+            *error = "part " + std::to_string(k) + " holds nothing";
+            return false;
+        }
+        mdlClump c = mdlRig(one);
+        if (k == 0) {
+            clump = std::move(c);
+            continue;
+        }
+        clump.geometries.push_back(std::move(c.geometries[0]));
+        clump.atomics.push_back({0, static_cast<uint32_t>(k)});
+    }
+    // The reader lists a clump's atomics in the reverse of the stream's order: the last
+    // part is written first.
+    std::reverse(clump.atomics.begin(), clump.atomics.end());
+    *out = std::move(clump);
+    return true;
+}
+
+// The final boss's view model (see the usage above).
+mdlClump scopeModel(const std::string& texture) {
+    mdlClump c;
+    c.frames.push_back(mdlFrame{});
+    auto plain = [](std::array<uint8_t, 4> rgba) {
+        mdlGeometry g;
+        mdlMaterial m;
+        m.rgba = rgba;
+        g.materials.push_back(m);
+        g.lit = false;
+        return g;
+    };
+    // The ring: a torus round the z axis, one unit out.
+    mdlClump torus = mdlTorus(0.5f, 0.06f, 24, 6, {90, 110, 100, 255});
+    mdlGeometry ring = torus.geometries[0];
+    for (mdlVec3& p : ring.positions)
+        p.z += 1.0f;
+    // The cross hairs: two thin bars across the ring, a little nearer than the porthole.
+    mdlGeometry hairs = plain({40, 60, 40, 255});
+    mdlAddBox(hairs, {-0.45f, -0.008f, 0.98f}, {0.45f, 0.008f, 0.99f}, 0);
+    mdlAddBox(hairs, {-0.008f, -0.45f, 0.98f}, {0.008f, 0.45f, 0.99f}, 0);
+    // The porthole: a disc of 16 triangles round its middle.
+    mdlGeometry disc = plain({255, 255, 255, 255});
+    disc.materials[0].texture = texture;
+    const int kRim = 16;
+    disc.positions.push_back({0, 0, 1.0f});
+    disc.uvs.push_back({0.5f, 0.5f});
+    for (int i = 0; i < kRim; i++) {
+        const float a = 6.2831853f * static_cast<float>(i) / kRim;
+        const float x = std::cos(a), y = std::sin(a);
+        disc.positions.push_back({0.45f * x, 0.45f * y, 1.0f});
+        disc.uvs.push_back({0.5f + 0.5f * x, 0.5f - 0.5f * y});
+    }
+    for (int i = 0; i < kRim; i++)
+        disc.triangles.push_back(
+            {{0, static_cast<uint16_t>(1 + i), static_cast<uint16_t>(1 + (i + 1) % kRim)}, 0});
+    for (size_t i = 0; i < disc.positions.size(); i++) {
+        disc.prelit.push_back({255, 255, 255, 255});
+        disc.normals.push_back({0, 0, -1});
+    }
+    disc.modulate = true;
+    c.geometries = {std::move(ring), std::move(hairs), std::move(disc)};
+    c.atomics = {{0, 2}, {0, 1}, {0, 0}}; // listed by the reader the other way round
     return c;
 }
 
@@ -566,6 +685,26 @@ int main(int argc, char** argv) {
         hand.geometries.push_back(std::move(g));
         hand.atomics.push_back({0, 0});
         out = mdlWriteClump(tagged(hand));
+    } else if (kind == "zorvath" && argc == 4) {
+        std::ifstream in(argv[3], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "rwmodel: cannot read %s\n", argv[3]);
+            return 1;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        mdlClump model;
+        std::string error;
+        if (!zorvathModel(text, &model, &error)) {
+            std::fprintf(stderr, "rwmodel: %s: %s\n", argv[3], error.c_str());
+            return 1;
+        }
+        withTrees(model);
+        out = mdlWriteClump(tagged(model));
+    } else if (kind == "scope" && argc == 4) {
+        mdlClump scope = scopeModel(argv[3]);
+        withTrees(scope);
+        out = mdlWriteClump(tagged(scope));
     } else if (kind == "face" && argc == 3) {
         mdlClump face = faceModel();
         withTrees(face);
