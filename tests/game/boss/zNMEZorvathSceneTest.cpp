@@ -150,6 +150,7 @@ TEST_F(ZorvathSceneTest, TheAssetsTheFightFindsByIdAreThere) {
         {0x27029FE2, xFourCC('R', 'W', 'T', 'X'), "the burn mark's texture"},
         {0x813E5B0E, xFourCC('R', 'W', 'T', 'X'), "the beam's texture"},
         {0x9B79AB38, xFourCC('R', 'A', 'W', ' '), "the offset tables"},
+        {0xF07A4606, xFourCC('S', 'H', 'R', 'P'), "the breakable's shrapnel"},
         {xStrHash("porthole_big_2.rw3"), xFourCC('R', 'W', 'T', 'X'), "the porthole's texture"},
         {xStrHash("fx_boss_bar"), xFourCC('R', 'W', 'T', 'X'), "the meter's bar"},
         {xStrHash("fx_boss_graph"), xFourCC('R', 'W', 'T', 'X'), "the meter's graph"},
