@@ -17,6 +17,8 @@
 #include "game/scene/zSceneLoadTestUtil.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zGame.h"
+#include "game/event/zEvent.h"
+#include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "game/zScript.h"
 #include "host/dvd/hostDvd.h"
@@ -291,4 +293,48 @@ TEST_F(ZorvathSceneTest, TheTagPointsLieOnTheirParts) {
         }
     }
     iModelUnload(first);
+}
+
+// A button's press turns its deflector a quarter turn from rest about its up row, which the
+// fight reads as turned (its at row off its rest one); "Reverse" (299), which the fight and
+// the deflector script send, turns it back to rest.
+TEST_F(ZorvathSceneTest, AButtonTurnsItsDeflectorAndReverseTurnsItBack) {
+    xEnt* deflector = entity(0xA9BD3544);
+    xBase* button = zSceneFindObject(xStrHash("DZ01 BUTTON 3"));
+    ASSERT_NE(deflector, nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(deflector->model, nullptr);
+    auto frames = [](int n) {
+        gGameMode = eGameMode_Game;
+        gGameState = eGameState_Play;
+        for (int i = 0; i < n; i++)
+            zSceneUpdate(1.0f / 60.0f);
+        gGameMode = eGameMode_None;
+        gGameState = 0;
+    };
+    frames(2);
+    const xVec3 rest = deflector->model->Mat[0].at;
+    auto facing = [&] {
+        const xVec3& at = deflector->model->Mat[0].at;
+        return (at.x * rest.x + at.y * rest.y + at.z * rest.z) /
+               (std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z) *
+                std::sqrt(rest.x * rest.x + rest.y * rest.y + rest.z * rest.z));
+    };
+    zEntEvent(button, 55); // "Pressed": its link runs the deflector
+    frames(60);
+    EXPECT_NEAR(facing(), 0.0f, 1e-3f) << "a quarter turn from rest";
+    EXPECT_NEAR(deflector->model->Mat[0].up.y, 1.0f, 1e-3f) << "about its up row";
+    zEntEvent(zSceneFindObject(0xA9BD3544), 299);
+    frames(60);
+    EXPECT_GT(facing(), 0.999f) << "back at rest";
+    // Its neighbours never moved.
+    for (uint32_t id : {0xA9BD3543u, 0xA9BD3545u}) {
+        const xEnt* e = entity(id);
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->model, nullptr);
+        const float yaw = e->asset->ang[0];
+        EXPECT_NEAR(e->model->Mat[0].at.x * std::sin(yaw) + e->model->Mat[0].at.z * std::cos(yaw),
+                    1.0f, 1e-3f)
+            << std::hex << id;
+    }
 }
