@@ -3,6 +3,7 @@
 // asset it finds by id is there with its type, and the models and the scene's layout hold
 // what the fight reads of them (the boss's five skinned parts, the view model's porthole, the
 // crowd round the arena, the deflectors and the figure inside it).
+#include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
@@ -175,6 +176,23 @@ TEST_F(ZorvathSceneTest, TheAssetsTheFightFindsByIdAreThere) {
     const zNPC::base* boss = zNPCMgrSelf()->FindNPC(xStrHash("ZORVATH_NME"));
     ASSERT_NE(boss, nullptr);
     EXPECT_EQ(boss->typeId, 98);
+    // His animation table has a clip of his ten bones in each of the fight's fourteen
+    // states; the fire loop, which he samples for his nozzle, lasts a second.
+    const xEnt* e = entity(xStrHash("ZORVATH_NME"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->model, nullptr);
+    ASSERT_NE(e->model->Anim, nullptr);
+    xAnimTable* table = e->model->Anim->Table;
+    ASSERT_NE(table, nullptr);
+    for (const char* name :
+         {"Idle", "Taunt", "Outrage01", "Outrage02", "Outrage03", "AttackStart", "AttackLoop",
+          "AttackEnd", "TailLeft", "TailRight", "Damage", "Stun", "Recover", "Defend"}) {
+        const xAnimState* st = xAnimTableGetState(table, name);
+        ASSERT_NE(st, nullptr) << name;
+        ASSERT_NE(st->Data, nullptr) << name;
+        EXPECT_EQ(st->Data->BoneCount, 10) << name;
+    }
+    EXPECT_FLOAT_EQ(xAnimTableGetState(table, "AttackLoop")->Data->Duration, 1.0f);
 }
 
 TEST_F(ZorvathSceneTest, TheBossHasFiveSkinnedPartsAndHisScopeAPorthole) {
