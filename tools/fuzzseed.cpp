@@ -117,7 +117,8 @@ void put32At(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 
 // Scene packs of the boss fights with their bosses' records damaged, for "scene" (which
 // plays any pack as its scene): the frogfish of DF01 with its record cut short (its own
-// last word gone, its links dropped, cut inside its head) and with the names it looks up
+// last word gone, its links dropped, cut inside its head), its tongue's record cut short,
+// and with the names it looks up
 // ("FF_RUMBLE_MELEE", a rumble emitter; "TONGUE_SPIN", an enemy of the tongue's type) on
 // objects of other kinds; Korvish of DK02 with his record cut before his group word and his
 // link count past the record, his group word naming a move point, and his group holding
@@ -160,6 +161,22 @@ bool damagedScenes(const std::string& stem, const vjpPack& whole, const fs::path
                 r[5] = 0;
             write(p, keep == 60 ? "seed-DF01-frog-record-short-3.VJP"
                                 : "seed-DF01-frog-record-short-2.VJP");
+        }
+        // The tongue's record cut inside its entity record, and cut before its last word
+        // (its model info's id kept).
+        if (const vjpAsset* tongue = assetNamed(base, "TONGUE_SPIN");
+            tongue != nullptr && tongue->data.size() >= 96) {
+            for (size_t keep : {size_t(60), size_t(92)}) {
+                vjpPack p = base;
+                assetNamed(p, "TONGUE_SPIN")->data.resize(keep);
+                write(p, keep == 60 ? "seed-DF01-tongue-record-short-1.VJP"
+                                    : "seed-DF01-tongue-record-short-2.VJP");
+            }
+            // The real tongue renamed out of the way of the names of the wrong kind below.
+            rename(*assetNamed(base, "TONGUE_SPIN"), "DF01 TONGUE ELSEWHERE");
+        } else {
+            std::fprintf(stderr, "fuzzseed: DF01: no tongue record of 96 bytes\n");
+            ok = false;
         }
         // "FF_RUMBLE_MELEE" on a counter (the counter's name on the emitter) and "TONGUE_SPIN"
         // on a second frogfish, an enemy of another type than the tongue's.

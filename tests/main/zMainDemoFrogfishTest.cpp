@@ -1,18 +1,24 @@
 // The frogfish's arena played with data/demo/FROGFISH.PAD (FROGFISH.INI boots DF01, the first
 // character with his bubble spin at its second level): the scene's start sends the frogfish
-// "Boss Stage Set" and its first stage begins with 8 points of health. It charges at him
-// across the round floor; he steps aside, it runs out over the rim and teeters there, and
-// his spin strikes it: each strike takes two points, it flinches, recovers onto the rim and
-// stomps down from the air, then charges again. Three stages (8, 12 and 12 points); the
-// last point of the third sends "Boss Stage C Ended" (726) as it starts dying, then "Death"
-// (36), whose links give him 100 shiny points and play the cutscene "boss_frogfish_death". Read
-// frame by frame from the frogfish and from the two counters its 726 and 36 links count on; the
-// row's golden pictures (tests/golden/frogfish_*.png) are renewed on purpose with
-// QV27_RENEW_GOLDEN=1 running this test alone.
+// "Boss Stage Set" and its first stage begins with 8 points of health. From its first update
+// the frogfish's own camera shows the fight. Stage 0 is charges: he steps aside, it runs out
+// over the rim and teeters there, and his spin strikes it for two points. Stages 1 and 2 (12
+// points each) bring its tongue (the enemy "TONGUE_SPIN"): the frog jumps to its perch and
+// the tongue comes up through the floor, slamming beside him in stage 1 and spinning after
+// him in stage 2; his spin on the tongue takes two points off the frog, except while it
+// spins. The last point of the third stage sends "Boss Stage C Ended" (726) as it starts
+// dying; once its death cry is over, "Death" (36), whose links give him 100 shiny points and
+// play the cutscene "boss_frogfish_death". Read frame by frame from the frogfish, its tongue,
+// the camera group and the two counters its 726 and 36 links count on; the run's sound is
+// compared by its SHA-256 sum (frogfish.wav.sha256). The row's golden pictures
+// (tests/golden/frogfish_*.png) and that sum are renewed on purpose with QV27_RENEW_GOLDEN=1
+// running this test alone.
 #include "core/entity/xEnt.h"
 #include "core/logic/xCounter.h"
 #include "game/boss/zNMEFrogfish.h"
 #include "game/boss/zNMETongueSpin.h"
+#include "game/camera/zCamera.h"
+#include "host/snd/hostSndOutput.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zCutsceneMgr.h"
@@ -28,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +68,12 @@ struct frogLog {
     int pointsFrame = -1; // the first frame with 100 more points
     int playerHealthStart = -1, playerHealthLeast = 99;
     int cutsceneFrame = -1, cutsceneFrames = 0; // the death's cutscene playing
+    std::vector<strike> tongueHits; // the frog's tongue-hurt entries, fromState the tongue's
+    int bossCamFrames = 0;          // frames the frogfish's camera was the one shown
+    int bossCamFirst = -1;
+    int bossCamPriority = -1;
+    std::vector<int> camStates; // the frogfish's camera states in the order they came
+    int slamFrame = -1, splatFrame = -1, spinFrame = -1;
     int lastState = -1, lastStage = -1, lastHealth = -1;
 };
 
@@ -130,6 +143,12 @@ void watch(uint32_t frame) {
         if (state == FFBOSS_FLINCH || (state == FFBOSS_DYING && sLog.lastState == FFBOSS_TEETER))
             sLog.strikes.push_back(
                 {int(frame), sLog.lastStage, sLog.lastHealth, f->health, sLog.lastState});
+        // The last point of the last stage sends the frog dying at once, from the tongue's
+        // hit as from a strike.
+        if (state == FFBOSS_TONGUE_HURT ||
+            (state == FFBOSS_DYING && sLog.lastState != FFBOSS_TEETER))
+            sLog.tongueHits.push_back({int(frame), sLog.lastStage, sLog.lastHealth, f->health,
+                                       tongue != nullptr ? int(tongue->state) : -1});
         if (state == FFBOSS_DYING) {
             sLog.dyingEntries++;
             if (sLog.dyingFrame < 0)
@@ -140,6 +159,22 @@ void watch(uint32_t frame) {
             if (sLog.deadFrame < 0)
                 sLog.deadFrame = int(frame);
         }
+    }
+    if (gCameraGroup != nullptr && gzBinaryCam != nullptr &&
+        gCameraGroup->current == gzBinaryCam) {
+        if (sLog.bossCamFirst < 0)
+            sLog.bossCamFirst = int(frame);
+        sLog.bossCamFrames++;
+        sLog.bossCamPriority = gzBinaryCam->priority;
+    }
+    if (sLog.camStates.empty() || sLog.camStates.back() != int(f->camState))
+        sLog.camStates.push_back(int(f->camState));
+    if (tongue != nullptr && tongue->state == TS_ATTACK) {
+        const std::string anim = demoStateName(&tongue->ent);
+        if (anim == "Attack2" && sLog.slamFrame < 0)
+            sLog.slamFrame = int(frame);
+        if (anim == "Attack1Loop" && sLog.spinFrame < 0)
+            sLog.spinFrame = int(frame);
     }
     if (f->stage >= 0 && f->stage <= 2)
         sLog.leastHealth = std::min(sLog.leastHealth, f->health);
@@ -166,18 +201,36 @@ void watch(uint32_t frame) {
     sLog.lastHealth = f->health;
 }
 
+std::string sha256Of(const std::string& path) {
+    std::string out;
+    if (FILE* p = popen(("sha256sum < '" + path + "'").c_str(), "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, p) != nullptr)
+            out = line;
+        pclose(p);
+    }
+    return out.substr(0, out.find_first_of(" \n"));
+}
+
 } // namespace
 
 TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
     const std::string dir = scratchDir("frogfish_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("frogfish", row));
+    // The frog dies when its death cry has played out: the sound is mixed, into the row's WAV.
+    const std::string wav = dir + "/" + row.wav;
+    std::snprintf(hostEditOptions().wavFile, sizeof(hostOptions::wavFile), "%s", wav.c_str());
+    char err[256] = {};
+    ASSERT_TRUE(hostSndOutputInstall(err, sizeof err)) << err;
     sLog = {};
     drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
+    std::vector<std::string> args = row.args(dir);
+    args.push_back("-wav=" + wav);
+    runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 
     ASSERT_GT(sLog.frames, row.frames - 200) << "DF01 never played";
@@ -189,6 +242,12 @@ TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
         for (const strike& s : sLog.strikes)
             std::fprintf(stderr, "strike %d stage %d %d -> %d from %d\n", s.frame, s.stage,
                          s.before, s.after, s.fromState);
+        for (const strike& s : sLog.tongueHits)
+            std::fprintf(stderr, "tongue hit %d stage %d %d -> %d tongue %d\n", s.frame, s.stage,
+                         s.before, s.after, s.fromState);
+        std::fprintf(stderr, "boss camera from %d (%d frames, priority %d) slam %d spin %d\n",
+                     sLog.bossCamFirst, sLog.bossCamFrames, sLog.bossCamPriority, sLog.slamFrame,
+                     sLog.spinFrame);
         std::fprintf(stderr,
                      "dying %d (%d) dead %d (%d) 726 %d (%d) 36 %d (%d) points %u..%u "
                      "at %d player %d..%d cutscene %d (%d frames)\n",
@@ -206,8 +265,10 @@ TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
     ASSERT_GT(sLog.stageFrame[2], sLog.stageFrame[1]) << "the third stage never came";
     EXPECT_EQ(sLog.stageHealth[2], 12);
 
-    // Every strike landed on a teetering frog and took the spin's two points from the stage's
-    // health: 4, 6 and 6 strikes, none lowering it below 0.
+    // Every strike on the body landed on a teetering frog and took the spin's two points from
+    // the stage's health; every spin on the tongue took two points off the frog and sent the
+    // tongue into its flinch. Stage 0 is won by four strikes; stages 1 and 2 by strikes and
+    // tongue hits together, both stages with tongue hits.
     ASSERT_FALSE(sLog.strikes.empty()) << "no strike landed";
     int perStage[3] = {0, 0, 0};
     for (const strike& s : sLog.strikes) {
@@ -215,13 +276,40 @@ TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
         EXPECT_EQ(s.fromState, FFBOSS_TEETER) << "struck while not teetering";
         EXPECT_EQ(s.after, std::max(s.before - 2, 0));
         if (s.stage >= 0 && s.stage <= 2)
-            perStage[s.stage]++;
+            perStage[s.stage] += 2;
     }
-    EXPECT_EQ(perStage[0], 4);
-    EXPECT_EQ(perStage[1], 6);
-    EXPECT_EQ(perStage[2], 6);
+    int tongueHits[3] = {0, 0, 0};
+    for (const strike& s : sLog.tongueHits) {
+        SCOPED_TRACE("tongue hit at frame " + std::to_string(s.frame));
+        EXPECT_EQ(s.fromState, TS_HURT) << "the frog flinched for a tongue that was not hurt";
+        EXPECT_EQ(s.after, std::max(s.before - 2, 0));
+        if (s.stage >= 0 && s.stage <= 2) {
+            perStage[s.stage] += 2;
+            tongueHits[s.stage]++;
+        }
+    }
+    EXPECT_EQ(perStage[0], 8);
+    EXPECT_EQ(tongueHits[0], 0) << "the tongue came out in the charges' stage";
+    EXPECT_EQ(perStage[1], 12);
+    EXPECT_GT(tongueHits[1], 0) << "no hit on the slamming tongue";
+    EXPECT_EQ(perStage[2], 12);
+    EXPECT_GT(tongueHits[2], 0) << "no hit on the spinning stage's tongue";
     EXPECT_GE(sLog.teeters, int(sLog.strikes.size()));
     EXPECT_EQ(sLog.leastHealth, 0);
+    // The tongue slammed once without being hurt first and spun after him once.
+    EXPECT_GT(sLog.slamFrame, sLog.stageFrame[1]);
+    EXPECT_GT(sLog.spinFrame, sLog.stageFrame[2]);
+
+    // The frogfish's camera (priority 5) was the one shown from its first update on; the first
+    // tongue attack looked at the perch and the tongue in its order before control came back.
+    EXPECT_EQ(sLog.bossCamPriority, 5);
+    EXPECT_LE(sLog.bossCamFirst, sLog.stageFrame[0] + 1);
+    EXPECT_GE(sLog.bossCamFrames, sLog.dyingFrame - sLog.bossCamFirst);
+    const std::vector<int> firstTongue = {FFCAM_FOLLOW,         FFCAM_SHOW_APPROACH,
+                                          FFCAM_PAN_TO_PERCH,   FFCAM_HOLD_PERCH,
+                                          FFCAM_PAN_TO_PLAYER,  FFCAM_HOLD_TONGUE,
+                                          FFCAM_FOLLOW};
+    EXPECT_EQ(sLog.camStates, firstTongue) << "later tongue attacks stay in the follow state";
 
     // The last strike: dying (726 counted once), then dead (36 counted once) after it.
     ASSERT_GT(sLog.dyingFrame, sLog.stageFrame[2]) << "it never started dying";
@@ -244,4 +332,14 @@ TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
     EXPECT_GE(sLog.cutsceneFrames, 140);
 
     row.expectGoldens(dir);
+    const std::string sum = sha256Of(wav);
+    ASSERT_FALSE(sum.empty()) << "no sound written to " << wav;
+    if (std::getenv("QV27_RENEW_GOLDEN") != nullptr) {
+        std::ofstream(QV27_GOLDEN_DIR "/frogfish.wav.sha256") << sum << "\n";
+        return;
+    }
+    const std::string stored = readFile(QV27_GOLDEN_DIR "/frogfish.wav.sha256");
+    ASSERT_FALSE(stored.empty()) << "no stored sound: QV27_RENEW_GOLDEN=1 makes it";
+    EXPECT_EQ(sum, stored.substr(0, stored.find_first_of(" \n")))
+        << "the frogfish run sounds different from the stored one; the new sound is " << wav;
 }
