@@ -3,6 +3,7 @@
 // asset it finds by id is there with its type, and the models and the scene's layout hold
 // what the fight reads of them (the boss's five skinned parts, the view model's porthole, the
 // crowd round the arena, the deflectors and the figure inside it).
+#include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
@@ -17,6 +18,8 @@
 #include "game/scene/zSceneLoadTestUtil.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zGame.h"
+#include "game/event/zEvent.h"
+#include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "game/zScript.h"
 #include "host/dvd/hostDvd.h"
@@ -150,6 +153,7 @@ TEST_F(ZorvathSceneTest, TheAssetsTheFightFindsByIdAreThere) {
         {0x27029FE2, xFourCC('R', 'W', 'T', 'X'), "the burn mark's texture"},
         {0x813E5B0E, xFourCC('R', 'W', 'T', 'X'), "the beam's texture"},
         {0x9B79AB38, xFourCC('R', 'A', 'W', ' '), "the offset tables"},
+        {0xF07A4606, xFourCC('S', 'H', 'R', 'P'), "the breakable's shrapnel"},
         {xStrHash("porthole_big_2.rw3"), xFourCC('R', 'W', 'T', 'X'), "the porthole's texture"},
         {xStrHash("fx_boss_bar"), xFourCC('R', 'W', 'T', 'X'), "the meter's bar"},
         {xStrHash("fx_boss_graph"), xFourCC('R', 'W', 'T', 'X'), "the meter's graph"},
@@ -172,6 +176,23 @@ TEST_F(ZorvathSceneTest, TheAssetsTheFightFindsByIdAreThere) {
     const zNPC::base* boss = zNPCMgrSelf()->FindNPC(xStrHash("ZORVATH_NME"));
     ASSERT_NE(boss, nullptr);
     EXPECT_EQ(boss->typeId, 98);
+    // His animation table has a clip of his ten bones in each of the fight's fourteen
+    // states; the fire loop, which he samples for his nozzle, lasts a second.
+    const xEnt* e = entity(xStrHash("ZORVATH_NME"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->model, nullptr);
+    ASSERT_NE(e->model->Anim, nullptr);
+    xAnimTable* table = e->model->Anim->Table;
+    ASSERT_NE(table, nullptr);
+    for (const char* name :
+         {"Idle", "Taunt", "Outrage01", "Outrage02", "Outrage03", "AttackStart", "AttackLoop",
+          "AttackEnd", "TailLeft", "TailRight", "Damage", "Stun", "Recover", "Defend"}) {
+        const xAnimState* st = xAnimTableGetState(table, name);
+        ASSERT_NE(st, nullptr) << name;
+        ASSERT_NE(st->Data, nullptr) << name;
+        EXPECT_EQ(st->Data->BoneCount, 10) << name;
+    }
+    EXPECT_FLOAT_EQ(xAnimTableGetState(table, "AttackLoop")->Data->Duration, 1.0f);
 }
 
 TEST_F(ZorvathSceneTest, TheBossHasFiveSkinnedPartsAndHisScopeAPorthole) {
@@ -290,4 +311,48 @@ TEST_F(ZorvathSceneTest, TheTagPointsLieOnTheirParts) {
         }
     }
     iModelUnload(first);
+}
+
+// A button's press turns its deflector a quarter turn from rest about its up row, which the
+// fight reads as turned (its at row off its rest one); "Reverse" (299), which the fight and
+// the deflector script send, turns it back to rest.
+TEST_F(ZorvathSceneTest, AButtonTurnsItsDeflectorAndReverseTurnsItBack) {
+    xEnt* deflector = entity(0xA9BD3544);
+    xBase* button = zSceneFindObject(xStrHash("DZ01 BUTTON 3"));
+    ASSERT_NE(deflector, nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(deflector->model, nullptr);
+    auto frames = [](int n) {
+        gGameMode = eGameMode_Game;
+        gGameState = eGameState_Play;
+        for (int i = 0; i < n; i++)
+            zSceneUpdate(1.0f / 60.0f);
+        gGameMode = eGameMode_None;
+        gGameState = 0;
+    };
+    frames(2);
+    const xVec3 rest = deflector->model->Mat[0].at;
+    auto facing = [&] {
+        const xVec3& at = deflector->model->Mat[0].at;
+        return (at.x * rest.x + at.y * rest.y + at.z * rest.z) /
+               (std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z) *
+                std::sqrt(rest.x * rest.x + rest.y * rest.y + rest.z * rest.z));
+    };
+    zEntEvent(button, 55); // "Pressed": its link runs the deflector
+    frames(60);
+    EXPECT_NEAR(facing(), 0.0f, 1e-3f) << "a quarter turn from rest";
+    EXPECT_NEAR(deflector->model->Mat[0].up.y, 1.0f, 1e-3f) << "about its up row";
+    zEntEvent(zSceneFindObject(0xA9BD3544), 299);
+    frames(60);
+    EXPECT_GT(facing(), 0.999f) << "back at rest";
+    // Its neighbours never moved.
+    for (uint32_t id : {0xA9BD3543u, 0xA9BD3545u}) {
+        const xEnt* e = entity(id);
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->model, nullptr);
+        const float yaw = e->asset->ang[0];
+        EXPECT_NEAR(e->model->Mat[0].at.x * std::sin(yaw) + e->model->Mat[0].at.z * std::cos(yaw),
+                    1.0f, 1e-3f)
+            << std::hex << id;
+    }
 }
