@@ -655,16 +655,13 @@ int32_t BucketCollideEventFunc(xBase*, xBase*, uint32_t event, const float*, xPa
     if (event != EVENT_HIT_CRUISE_BUBBLE || b == nullptr || b->state != ZORV_STUN)
         return 1;
     const bool upgraded = globals.player.powerUp[ZPLAYER_POWERUP_WAVEGUITAR] >= 2;
+    const uint32_t hitStage = b->stage;
+    const int32_t hpBefore = hitStage <= 2 ? b->stage_hp[hitStage] : 0;
     const BucketHit hit = BucketDamage(b->stage, b->stage_hp, b->cfg->stage_hit_points, upgraded);
-    if (hit.voiceBefore >= 0)
-        b->snd.vo_handle = b->SndPlay(static_cast<eSOUND>(hit.voiceBefore), 1.0f);
-    b->snd.hint_timer = 0.0f;
-    b->snd.hint_count = 1;
-    b->snd.vo_stun_end = 0;
-    if (hit.voiceAfter >= 0)
-        b->snd.vo_handle = b->SndPlay(static_cast<eSOUND>(hit.voiceAfter), 1.0f);
-    if (hit.stageEnded)
-        b->snd.vo_hurt_cycle = 0;
+    // The voice owns its lines and counters: it is told the stage's hit points either side.
+    if (hitStage <= 2)
+        SndVOBucketHit(b->snd, hitStage, hpBefore, b->stage_hp[hitStage],
+                       b->cfg->stage_hit_points[hitStage]);
     if (hit.thirdStageBegins)
         b->stage_change_step = 1;
     if (hit.death)

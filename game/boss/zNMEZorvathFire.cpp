@@ -1410,13 +1410,15 @@ void zNMEZorvath::FireCommonReset() {
 void zNMEZorvath::FireFXUpdate(float dt) {
     zZorvathFireSounds sounds;
     zZorvathFireFXUpdate(fire, fireFrame(*this), dt, &sounds);
+    // The charge is heard from the boss himself.
+    const xVec3 bossPos = fire.frame.model.pos;
     if (sounds.start & ZORV_FIRE_SND_HOSE) {
         SndLoop3D(Zorvath::SND_FIRE_HOSE, &fire.hose_sound_pos, nullptr);
-        SndPlay(Zorvath::SND_FIRE_CHARGE, 1.0f);
+        Zorvath::SndPlayAt(Zorvath::SND_FIRE_CHARGE, &bossPos, 1.0f);
     }
     if (sounds.start & ZORV_FIRE_SND_LIGHTNING) {
         SndLoop3D(Zorvath::SND_FIRE_LIGHTNING, &fire.beam_tip, nullptr);
-        SndPlay(Zorvath::SND_FIRE_CHARGE, 1.0f);
+        Zorvath::SndPlayAt(Zorvath::SND_FIRE_CHARGE, &bossPos, 1.0f);
     }
     for (int32_t i = 0; i < sounds.ring_count; i++) {
         const int32_t k = sounds.rings[i];
