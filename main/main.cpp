@@ -3,6 +3,7 @@
 // console is switched off (frame limit, window closed, SIGINT or SIGTERM) or halts.
 #include "game/zStateHash.h"
 #include "host/backend/hostBackend.h"
+#include "host/fmv/hostFmvLibs.h"
 #include "host/gfx/hostRenderTiles.h"
 #include "host/os/hostHash.h"
 #include "host/os/hostOS.h"
@@ -12,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,9 +28,43 @@ void consoleMain(void* arg) {
     zMain(cl->argc, cl->argv);
 }
 
+// The sanitizers' leak check, which a normal exit would run.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV27_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV27_LEAK_CHECK 1
+#endif
+#endif
+#ifdef QV27_LEAK_CHECK
+extern "C" void __lsan_do_leak_check();
+#endif
+
+// Every output is closed by the time the console stops (the pictures written, the hash and
+// WAV files finished; a save is written whole when it is made). Once the movie libraries are
+// loaded, a normal exit runs the finalisers of the hundred-odd libraries they pull in, which
+// only give back memory the process is losing anyway but each fault its library's code
+// back in: some four megabytes, more than the run held at its last frame. Then the process
+// leaves without them.
+[[noreturn]] void leave(int status) {
+    std::fflush(nullptr);
+#ifdef QV27_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    _exit(status);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Blocks of 128 KB and more (rasters, the sound kit's memory, the movie's and the
+    // loading screen's buffers) are mapped each on its own: pages never written are never
+    // resident, and a block freed goes back to the system at once instead of staying in the
+    // heap for the rest of the run. The allocator would otherwise raise that bound to the
+    // largest block freed so far, keeping every later raster in the heap. None of these
+    // is made and freed frame by frame.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     switch (hostParseOptions(argc, argv)) {
     case HOST_OPTIONS_RUN:
         break;
@@ -83,5 +120,7 @@ int main(int argc, char** argv) {
     // A run that halted before its first frame has already said why; "0 frames" adds nothing.
     if (!options.quiet && hostFrameCount() > 0)
         zMainRunPrintSummary(zMainRunSummarise());
+    if (hostFmvLibsLoaded())
+        leave(result.exitCode);
     return result.exitCode;
 }

@@ -111,6 +111,10 @@ pictureWriter sWriter;
 hostFrame shownFrame(uint32_t frame) {
     hostFrame f{nullptr, sShown ? sShown->width : 640, sShown ? sShown->height : 480, frame};
     if (sShown && sShown->pixels && !sBlack) {
+        // The black picture is a whole screen's worth; it is made again when the screen
+        // next goes black.
+        if (!sBlackPixels.empty())
+            std::vector<uint8_t>().swap(sBlackPixels);
         f.rgba = sShown->pixels;
         return f;
     }

@@ -1,9 +1,11 @@
 #include "host/os/hostOS.h"
 #include "host/video/hostVideo.h"
+#include "testGolden.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -29,4 +31,41 @@ TEST(hostVideoPictures, APictureThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(std::string(r.message), dir + "/frame000002.png: Is a directory");
     // The pictures around it are written all the same.
     EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/frame000001.png"));
+}
+
+// The screen goes black, shows a picture, goes black and shows it again: each black frame
+// is opaque black over the whole screen, each other frame the picture, pixel for pixel.
+TEST(hostVideoPictures, TheScreenGoesBlackAgainAfterShowingAPicture) {
+    std::string dir = scratchDir("video_black_again");
+    const uint8_t greyPixel[4] = {90, 90, 90, 255};
+    std::vector<uint8_t> pixels(640 * 480 * 4);
+    for (size_t i = 0; i < pixels.size(); i++)
+        pixels[i] = greyPixel[i % 4];
+    VIFrameBuffer fb{640, 480, pixels.data()};
+    hostRunResult r = runConsole({"-frames=5", "-png=1,2,3,4", "-pngdir=" + dir}, [&](int, char**) {
+        VIInit();
+        VISetNextFrameBuffer(&fb);
+        VIFlush();
+        for (bool black : {true, false, true, false}) {
+            VISetBlack(black);
+            VIWaitForRetrace();
+        }
+        for (;;)
+            VIWaitForRetrace();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.message;
+    const uint8_t blackPixel[4] = {0, 0, 0, 255};
+    for (int frame = 1; frame <= 4; frame++) {
+        SCOPED_TRACE(frame);
+        pngPicture got;
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame%06d.png", frame);
+        ASSERT_TRUE(readPng(dir + name, got));
+        ASSERT_EQ(got.width, 640u);
+        ASSERT_EQ(got.height, 480u);
+        size_t wrong = 0;
+        for (size_t i = 0; i < got.rgba.size(); i++)
+            wrong += got.rgba[i] != (frame % 2 == 1 ? blackPixel : greyPixel)[i % 4] ? 1 : 0;
+        EXPECT_EQ(wrong, 0u);
+    }
 }
