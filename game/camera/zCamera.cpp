@@ -671,6 +671,14 @@ void zCameraReset(xCamera* cam) {
         follow_cam->priority = 0;
 }
 
+void zCameraSceneExit() {
+    changing_folcam_orientation = 0;
+    change_folcam_timer = 0.0f;
+    input_enabled = 1;
+    mvtm = lktm = 0.1f;
+    pitch_s = 0.0f;
+}
+
 void zCameraTurnFollow(float yaw, float seconds) {
     xCamera* cam = &globals.camera;
     zCameraReset(cam);

@@ -354,6 +354,7 @@ void zSceneExit(int reload) {
     cruise_bubble::deinit();
     bungee_state::deinit();
     oob_state::reset();
+    zCameraSceneExit();
     zEntPlayer_SceneExit();
     if (zPlayerVQ* player = zPlayerGet())
         player->SceneExit();

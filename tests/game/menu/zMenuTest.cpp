@@ -108,6 +108,8 @@ struct zMenuTest : ::testing::Test {
         for (xSndVoiceInfo& v : gSnd.voices)
             v.flags = 0;
         g_flg_chEnabled = 0;
+        // The card a test's start-up check found bad, and its corrupt files, as at boot.
+        zMenuStartup();
         resetGame();
     }
 
