@@ -31,8 +31,13 @@ struct openFailure {
 };
 openFailure sLastFailure[4];
 
-// A new boot lays memory out afresh: the packs the slots held are gone.
+// A new boot lays memory out afresh: the packs the slots held are gone, and the service
+// is not started until the new run starts it (a run switched off mid-scene never shut it
+// down, and its count would make the next run's start keep that run's type table).
 void forgetSlots() {
+    sStartCount = 0;
+    sTypes = nullptr;
+    sFuncs = nullptr;
     std::memset(sScenes, 0, sizeof(sScenes));
     sUsedMask = 0;
     std::memset(sLastFailure, 0, sizeof(sLastFailure));

@@ -671,6 +671,17 @@ void zCameraReset(xCamera* cam) {
         follow_cam->priority = 0;
 }
 
+void zCameraSceneExit() {
+    // A fly-through that ended in the scene's last frames would hold the next scene's follow
+    // camera in its pose while another camera is in the group.
+    zcam_flyJustStopped = 0;
+    changing_folcam_orientation = 0;
+    change_folcam_timer = 0.0f;
+    input_enabled = 1;
+    mvtm = lktm = 0.1f;
+    pitch_s = 0.0f;
+}
+
 void zCameraTurnFollow(float yaw, float seconds) {
     xCamera* cam = &globals.camera;
     zCameraReset(cam);

@@ -95,6 +95,10 @@ void zCameraUpdate(xCamera* cam, float dt);
 // Clears the special views and flags and puts the engine camera behind its target in the
 // base view, field of view 75; the follow camera's priority goes back to 0.
 void zCameraReset(xCamera* cam);
+// On a scene's exit: a scripted orientation change still running ends (it would hold the next
+// scene's camera and input for the rest of its time), the end of a fly-through is forgotten,
+// and the move and look times start again from their first values.
+void zCameraSceneExit();
 // The distance, height and pitch goals of the frame for the pitch stick value (-1..1); the
 // look time falls toward 0.1 while the stick steers.
 void zCameraFreeLookSetGoals(xCamera* cam, float pitchStick, float& d, float& h, float& pitch,

@@ -734,6 +734,8 @@ void read_stick(float out[2]) {
 void init() {
     CruiseBubble::base = {};
     CruiseBubble::base.baseType = 0x30;
+    // A lock-on of a run the last scene ended in would hide the HUD until the next missile.
+    missle_fly.locked = 0;
     if ((S.flags & FLAG_AVAILABLE) == 0)
         return;
     for (sound_row& r : CruiseBubble::sounds) {

@@ -1,6 +1,7 @@
 #include "game/render/zRenderState.h"
 
 #include "host/gfx/hostRwRenderState.h"
+#include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
 
 #include <cstdint>
@@ -122,6 +123,10 @@ constexpr preset kPresets[SDRS_Total] = {
 };
 
 int32_t sRS = SDRS_Unknown;
+
+// A new boot starts a new rendering kit with its own states: the preset last set is not
+// set there, and the first draw of the new run must set it again.
+const bool sPowerOnHooked = hostAddPowerOnHook([] { sRS = SDRS_Unknown; });
 
 void kitSet(int32_t state, int32_t value) {
     RwRenderStateSet(static_cast<RwRenderState>(state), rwIntState(value));

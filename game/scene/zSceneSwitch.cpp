@@ -282,6 +282,9 @@ void zSceneExit(int reload) {
     xTrace("exit cutscene");
     if (globals.cmgr != nullptr)
         zCutsceneMgrFinishExit(&globals.cmgr->base);
+    // A cutscene skipped in the scene's last frame waits for the next update to hear it is
+    // done; its manager goes with the scene.
+    globals.skipCutsceneMgr = nullptr;
 
     xTrace("exit light kits and grids");
     xLightKit_Enable(nullptr, world);
@@ -354,6 +357,7 @@ void zSceneExit(int reload) {
     cruise_bubble::deinit();
     bungee_state::deinit();
     oob_state::reset();
+    zCameraSceneExit();
     zEntPlayer_SceneExit();
     if (zPlayerVQ* player = zPlayerGet())
         player->SceneExit();

@@ -111,6 +111,10 @@ void zUIMgrExit(zScene*) {
     for (uint32_t i = 0; i < uiElementCount; i++)
         zUIDoExit(*uiElements[i]);
     uiElementCount = 0;
+    // The remark playing was one of the scene's objects, and a screen left without its own
+    // way out (the extras screen's back button) would hold every remark of the next scene.
+    zUICustomCurrentChatter = nullptr;
+    zUICustomNoChatter = false;
 }
 
 void zUIMgrUpdate(float dt) {

@@ -3,6 +3,7 @@
 #include "core/mem/xMemMgr.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "host/os/hostOS.h"
 #include "packTest.h"
 
 #include <gtest/gtest.h>
@@ -500,6 +501,19 @@ TEST_F(xSTTest, UnloadManyClosesOnlyTheKindsOfTheMask) {
     xSTUnLoadSceneMany(code("JK01"), 4);
     EXPECT_EQ(events(), (std::vector<std::string>{"unload hop", "unload loc"}));
     EXPECT_NE(xSTFindAsset(xStrHash("vjp"), nullptr), nullptr);
+}
+
+// A run switched off with the service started never shut it down: the next power-on starts
+// it afresh, so the new run's start is the first again and takes the new run's types.
+TEST_F(xSTTest, APowerOnForgetsTheStartsOfTheRunBefore) {
+    EXPECT_EQ(xSTStartup(sTypes), 2);
+    OSInit();
+    EXPECT_EQ(xSTShutdown(), 0) << "nothing started since the power-on";
+    EXPECT_EQ(xSTStartup(sTypes), 1);
+    write("JK01.VJP", packOf({{named("a", MODL)}}));
+    ASSERT_NE(open("JK01", XST_KIND_VJP), 0);
+    loadToEnd();
+    EXPECT_NE(xSTFindAsset(xStrHash("a"), nullptr), nullptr);
 }
 
 TEST_F(xSTTest, StartupIsCounted) {

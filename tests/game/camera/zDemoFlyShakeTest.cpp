@@ -7,6 +7,7 @@
 #include "game/camera/zCamera.h"
 #include "game/event/zEvent.h"
 #include "game/scene/zSceneLoadTestUtil.h"
+#include "game/zGameState.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,16 @@ namespace {
 
 class zDemoFlyShakeTest : public demoSceneTest {
   protected:
+    // The game plays: a game loop run earlier in the process asks the game's mode whether the
+    // camera effects are paused.
+    void SetUp() override {
+        demoSceneTest::SetUp();
+        gGameMode = eGameMode_Game;
+        gGameState = eGameState_Play;
+    }
     void TearDown() override {
+        gGameMode = eGameMode_None;
+        gGameState = 0;
         zCameraFlyStop();
         globals.player.controlOwner = 0;
         zCamSceneExit();

@@ -41,6 +41,7 @@ class zFollowCameraTest : public ::testing::Test {
         zCameraReset(&cam);
     }
     void TearDown() override {
+        zCameraSceneExit(); // a turn, move and look times as a scene's exit leaves them
         zCameraReset(&cam);
         zcam_near = 0;
         globals.pad[0] = nullptr;
@@ -403,6 +404,18 @@ TEST_F(zFollowCameraTest, TurnFollowHoldsInputOffUntilTheTurnIsDone) {
     const float before = cam.orbit_cur;
     zCameraUpdate(&cam, DT);
     EXPECT_NEAR(xDangleClamp(cam.orbit_goal - before), 8.0f / 60.0f * 0.181246f, 1e-5f);
+}
+
+// A turn still running when its scene is left ends with it: the next scene's camera moves in
+// its first frame, with the first move time.
+TEST_F(zFollowCameraTest, ATurnRunningAtTheScenesExitEndsWithIt) {
+    frame(DT, CAM_BUTTON, 0.6f); // the near toggle lengthens the move time to 0.3
+    ASSERT_EQ(zcam_near, 1);
+    zCameraTurnFollow(0.5f * xPI, 2.0f);
+    zCameraSceneExit();
+    zCameraReset(&cam);
+    frame(DT, 0, 0.6f); // a long hold let go: no re-centring
+    EXPECT_NEAR(cam.move_time, 0.1f - DT, 1e-5f);
 }
 
 } // namespace

@@ -616,6 +616,7 @@ TEST_F(zHudMeterTest, ALowComboShowsPlainClearsAfterItsSlideAndPendingUpgradesPo
     zRewardsMgr rewards{};
     globals.player.rewardsMgr = &rewards;
     globals.player.shinyPoints = 100;
+    globals.player.skillPointsLeft = 0; // a scene set up earlier may have left some pending
     widgetRecord comboRec(xHudTextWidgetKind, 396, 200, 100, 200, 40);
     widgetRecord pointsRec(xHudTextWidgetKind, 396, 420, 100, 100, 40);
     widgetRecord iconRec(xHudModelWidgetKind, 168, 20, 20, 32, 32);

@@ -108,6 +108,8 @@ struct zMenuTest : ::testing::Test {
         for (xSndVoiceInfo& v : gSnd.voices)
             v.flags = 0;
         g_flg_chEnabled = 0;
+        // The card a test's start-up check found bad, and its corrupt files, as at boot.
+        zMenuStartup();
         resetGame();
     }
 
@@ -735,8 +737,12 @@ TEST_F(zMenuSceneTest, OnlyCountersAndGroupsAreTakenForCountersAndGroups) {
 
 TEST_F(zMenuTest, TheStreamGuardStopsTheFirstTrackOnlyWhileTheSecondPlays) {
     // Every real voice busy: no voice of any priority is to be had.
-    for (int i = 0; i < XSND_REAL_VOICES; i++)
+    // Whole records as at power-on: a voice an earlier test played keeps its category after
+    // it stopped, and the guard's stop of the speech category would free it.
+    for (int i = 0; i < XSND_REAL_VOICES; i++) {
+        std::memset(static_cast<void*>(&gSnd.voices[i]), 0, sizeof(xSndVoiceInfo));
         gSnd.voices[i].flags = XSND_VOICE_IN_USE;
+    }
     struct testCase {
         iSndHandle h0, h1;
         int32_t state1;

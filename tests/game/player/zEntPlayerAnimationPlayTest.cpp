@@ -9,8 +9,10 @@
 #include "core/mem/xMemMgr.h"
 #include "core/mem/xMemPool.h"
 #include "core/model/xModel.h"
+#include "game/player/zEntPlayerDamage.h"
 #include "game/player/zEntPlayerFloor.h"
 #include "game/player/zEntPlayerLocomotion.h"
+#include "game/player/zEntPlayerRescue.h"
 #include "oobCountdownFixture.h"
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/player/zPlayer.h"
@@ -92,6 +94,11 @@ class zEntPlayerAnimationPlayTest : public ::testing::Test {
         idle_tmr = 0.0f;
         player_idle_anim = 0;
         zPlayer::playerTalkData.index = -1;
+        // A hit, the goo or a bounce back left by an earlier test's player (only the player's
+        // reset clears them) would take the hit or defeat transitions.
+        player_hit = 0;
+        in_goo = 0;
+        sOnBouncBack = 0;
     }
     // A player on the table, every state playing the one-second animation, in `state`.
     xAnimSingle* start(xAnimTable* t, const char* state) {

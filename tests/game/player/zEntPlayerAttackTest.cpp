@@ -165,6 +165,8 @@ class zEntPlayerAttackTest : public ::testing::Test {
         sRingDelay = 0.0f;
         cartwheel_first = 0;
         bbash_hit = 0;
+        // A wind-up whose throw was decided holds back the cruise bubble's launch.
+        sShouldBubbleBowl = 0;
     }
 
     // A rumble object that counts the rumbles a player sound starts.

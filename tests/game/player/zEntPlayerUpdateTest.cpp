@@ -12,6 +12,7 @@
 #include "game/player/zEntPlayerFloor.h"
 #include "game/player/zEntPlayerJumpCB.h"
 #include "game/player/zEntPlayerMove.h"
+#include "game/player/zEntPlayerOOBState.h"
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/surface/zSurface.h"
 #include "core/entity/xFFX.h"
@@ -75,9 +76,14 @@ class zEntPlayerUpdateTest : public ::testing::Test {
     xAnimPlay play = {};
     xAnimSingle single = {};
     xAnimState state = {};
+    oob_state::OOBState::shared_type savedOOB = {};
 
     void SetUp() override {
         savedPlayer = globals.player;
+        // No rescue set up: an earlier test's player set-up leaves one, and its grab would
+        // take control at the first stuck rescue.
+        savedOOB = oob_state::OOBState::shared;
+        oob_state::OOBState::shared.flags = 0;
         globals.player.slideTrackCount = 0; // no earlier scene's tracks
         savedPad = globals.pad[0];
         savedTrc = gTrcPad[0].state;
@@ -151,6 +157,7 @@ class zEntPlayerUpdateTest : public ::testing::Test {
         xTraceSet(nullptr);
         gOnStep = nullptr;
         globals.player = savedPlayer;
+        oob_state::OOBState::shared = savedOOB;
         globals.pad[0] = savedPad;
         gTrcPad[0].state = savedTrc;
         *zCamGetMatrix() = savedCam;

@@ -1,6 +1,7 @@
 #include "game/render/zRenderState.h"
 
 #include "host/gfx/hostRwRenderState.h"
+#include "host/os/hostOS.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,17 @@ TEST_F(renderStatePresets, AfterTheSceneLoadTheFirstSwitchApplies) {
     const std::map<int32_t, int32_t> untouched = scrambleKit();
     zRenderState(SDRS_Unknown);
     EXPECT_EQ(kitStates(), untouched);
+}
+
+// A new boot's kit has its own states: the first switch of the new run applies, even to the
+// preset the run before left current.
+TEST_F(renderStatePresets, AfterAPowerOnTheFirstSwitchApplies) {
+    zRenderState(SDRS_Default);
+    OSInit();
+    EXPECT_EQ(zRenderStateCurrent(), 0);
+    const std::map<int32_t, int32_t> before = scrambleKit();
+    zRenderState(SDRS_Default);
+    EXPECT_EQ(kitStates(), defaults(before.at(14)));
 }
 
 TEST_F(renderStatePresets, NumbersWithoutAPresetApplyTheDefaultsOnly) {

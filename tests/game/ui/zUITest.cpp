@@ -1467,6 +1467,12 @@ TEST_F(zUITest, TheExtrasScreenRevealsWhatTheChestsUnlockAndMarksTheNext) {
     send(artEl, 64);
     EXPECT_EQ(show->index, 2u);
 
+    // The screen still holds remarks back; leaving the scene without its back button lets
+    // the next scene's remarks play.
+    EXPECT_TRUE(zUICustomNoChatter);
+    zUIMgrExit(nullptr);
+    EXPECT_FALSE(zUICustomNoChatter);
+
     InitExtrasList(nullptr);
     globals.player.totalSocks = savedChests;
     globals.player.extrasSeenSocks = savedSeen;
