@@ -2,7 +2,6 @@
 
 #include "core/math/xMath3.h"
 #include "game/render/zRenderState.h"
-#include "game/zGlobals.h"
 #include "host/gfx/hostRwIm3D.h"
 #include "host/gfx/hostRwRenderState.h"
 
@@ -112,9 +111,10 @@ void MeterData::RenderBar(RwRaster* raster, float x, const float* rect, const fl
     } else {
         RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
     }
-    // The meter's points are in the game camera's frame: one unit ahead of it.
-    if (RwIm3DTransform(sMeterVerts, 4, reinterpret_cast<RwMatrix*>(&globals.camera.mat), flags) !=
-        nullptr) {
+    // The meter is drawn in the enemies' HUD pass, through the HUD camera: its points are in
+    // that camera's own space (a parallel view one unit across each way from the middle of the
+    // screen), not in the world, so no matrix places them.
+    if (RwIm3DTransform(sMeterVerts, 4, nullptr, flags) != nullptr) {
         RwIm3DRenderPrimitive(rwPRIMTYPETRISTRIP);
         RwIm3DEnd();
     }

@@ -41,7 +41,9 @@ struct MeterData {
     uint32_t unused30[2] = {};
     RwRaster* rasters[RAST_COUNT] = {}; // null: drawn untextured
 
-    // Draws the whole meter with render-state preset 17 and restores the preset before.
+    // Draws the whole meter with render-state preset 17 and restores the preset before. The
+    // meter's points are in the current camera's own space: the enemies' HUD pass draws it
+    // through the HUD camera, where it lies along the bottom of the screen.
     void Render();
     // One textured, coloured quad (untextured without a raster).
     static void RenderBar(RwRaster* raster, float x, const float* rect, const float* uv0,
