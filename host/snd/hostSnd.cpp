@@ -2,6 +2,7 @@
 
 #include "host/dvd/hostDvd.h"
 #include "host/os/hostOS.h"
+#include "host/snd/hostSndOutput.h"
 #include "host/snd/hostSndReverb.h"
 
 #include <cmath>
@@ -1193,6 +1194,8 @@ bool FSOUND_Init(int mixRate, int, unsigned) {
     }
     aram();
     sKit.started = true;
+    // Its voices move on at every retrace from now on, whether or not the mix goes anywhere.
+    hostSndOutputMixEachRetrace();
     return true;
 }
 

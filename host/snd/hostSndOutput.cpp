@@ -71,6 +71,7 @@ void onShutdown() {
 
 void powerOn() {
     sFrames = 0;
+    hostSndOutputMixEachRetrace();
 }
 const bool sPowerOnHooked = hostAddPowerOnHook(powerOn);
 
@@ -120,10 +121,18 @@ bool hostSndOutputInstall(char* err, size_t errSize) {
             return false;
         }
     }
-    hostAddFrameObserver(onRetrace);
+    hostSndOutputMixEachRetrace();
     // The WAV file goes on over a restart of the game.
     hostAddRunEndHook(onShutdown);
     return true;
+}
+
+void hostSndOutputMixEachRetrace() {
+    // The kit's voices move on in game time whether or not anything takes the mix: the mix
+    // itself is what moves them (loops, streams' refills, the decoder's history), so the
+    // share is mixed even when it goes nowhere, and a run with -wav= and one without keep
+    // the same sounds playing at the same frames.
+    hostAddFrameObserver(onRetrace);
 }
 
 uint32_t hostSndFramesPerRetrace() {

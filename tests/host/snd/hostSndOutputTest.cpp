@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <thread>
 
 using namespace sndtest;
@@ -186,6 +187,107 @@ TEST(hostSndOutput, HeadlessRunsRepeatByteForByte) {
     std::string stored = readFile(QV27_GOLDEN_DIR "/sndmix.hash");
     EXPECT_EQ(stored.substr(0, 16), hex) << "the scripted mix changed; when that is meant, write "
                                          << hex << " into tests/golden/sndmix.hash";
+}
+
+// How a sound of known length ends on the console clock. The output is 48 kHz whatever the
+// sample's rate: a retrace mixes 800 frames at 60 Hz, 960 at 50 Hz.
+struct soundLength {
+    const char* what;
+    int retraceRate;
+    uint32_t sampleRate; // the sample's own rate
+    int playedAt;        // 0: at its own rate
+    uint32_t samples;
+    int retraces; // playing after one fewer retrace, finished after this many
+};
+const soundLength kSoundLengths[] = {
+    {"7,900 frames at 48 kHz", 60, 48000, 0, 7900, 10},
+    {"3,950 samples at 24 kHz (7,900 frames)", 60, 24000, 0, 3950, 10},
+    {"4,000 samples at 32 kHz (6,000 frames)", 60, 32000, 0, 4000, 8},
+    {"15,800 samples at 48 kHz played an octave up", 60, 48000, 96000, 15800, 10},
+    {"9,500 frames at 48 kHz with PAL's 960 a retrace", 50, 48000, 0, 9500, 10},
+};
+
+// Each case's sound started on the console, without -wav= and without the output installed:
+// the retraces after which it was first no longer playing (-1: still playing after 40).
+void playLengthsHeadless(const std::string& dir, int retraceRate, std::vector<int>* ended) {
+    static int sRate;
+    static std::vector<int>* sEnded;
+    sRate = retraceRate;
+    sEnded = ended;
+    hostRunResult r = runConsole({"-data=" + dir, "-frames=2000"}, [](int, char**) {
+        hostSetRetraceRate(sRate);
+        OSInit();
+        DVDInit();
+        FSOUND_SetAramBlock(0, 0xD00000);
+        FSOUND_Init(32000, 0, 0x100);
+        FMUSIC_MODULE* song = FMUSIC_LoadSongEx("LENGTHS.FSB", 0, 0, 0, nullptr, 0);
+        while (FMUSIC_GetOpenState(song) == FSOUND_OPEN_OPENING)
+            hostRetrace();
+        for (size_t i = 0; i < std::size(kSoundLengths); i++) {
+            const soundLength& c = kSoundLengths[i];
+            if (c.retraceRate != sRate) {
+                sEnded->push_back(0);
+                continue;
+            }
+            int h = FSOUND_PlaySoundEx(FSOUND_FREE, FMUSIC_GetSample(song, static_cast<int>(i)),
+                                       nullptr, true);
+            if (c.playedAt != 0)
+                FSOUND_SetFrequency(h, c.playedAt);
+            FSOUND_SetPaused(h, false);
+            int n = 0;
+            while (FSOUND_IsPlaying(h) && n <= 40) {
+                hostRetrace();
+                n++;
+            }
+            sEnded->push_back(FSOUND_IsPlaying(h) ? -1 : n);
+        }
+        hostPowerOff();
+    });
+    hostSetRetraceRate(60);
+    hostSndReset();
+    if (r.kind != HOST_STOP_POWER_OFF)
+        std::fprintf(stderr, "the run ended with %s\n", r.reason);
+}
+
+// Plays every case at both retrace rates; the number of cases that ended at another retrace
+// than their length says, each told on stderr.
+int wrongLengths(const std::string& dir) {
+    std::vector<int> at60, at50;
+    playLengthsHeadless(dir, 60, &at60);
+    playLengthsHeadless(dir, 50, &at50);
+    int wrong = 0;
+    for (size_t i = 0; i < std::size(kSoundLengths); i++) {
+        const soundLength& c = kSoundLengths[i];
+        int got = c.retraceRate == 60 ? at60.at(i) : at50.at(i);
+        if (got != c.retraces) {
+            std::fprintf(stderr, "%s: finished after %d retraces, not %d\n", c.what, got,
+                         c.retraces);
+            wrong++;
+        }
+    }
+    return wrong;
+}
+
+// The kit's voices move on in game time whether or not anything takes the mix: a headless run
+// without a WAV file ends each sound after its length, as a run with one does. Played in a
+// process of its own, where nothing has installed the output before.
+TEST(hostSndOutput, ASoundEndsAfterItsLengthWithoutAnyOutput) {
+    std::string dir = scratchDir("snd_lengths");
+    sndBankDesc d;
+    for (const soundLength& c : kSoundLengths) {
+        sndBankSample s;
+        s.name = c.what;
+        s.name.resize(std::min<size_t>(s.name.size(), 30));
+        s.left = tone(c.samples, 61.0, 8000);
+        s.frequency = c.sampleRate;
+        d.samples.push_back(s);
+    }
+    std::vector<uint8_t> bytes;
+    std::string err;
+    ASSERT_TRUE(sndBankWrite(d, &bytes, &err)) << err;
+    writeFile(dir + "/LENGTHS.FSB", std::string(bytes.begin(), bytes.end()));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(wrongLengths(dir)), testing::ExitedWithCode(0), "");
 }
 
 TEST(hostSndOutput, AnUnwritableSoundFileIsRefused) {
