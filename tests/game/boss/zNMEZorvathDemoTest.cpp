@@ -89,3 +89,81 @@ TEST_F(ZorvathDemoTest, ThreeMissedVolleysLeadToTheTauntAndThePointOfView) {
     EXPECT_TRUE(taunted);
     EXPECT_TRUE(shot);
 }
+
+namespace {
+
+// Puts the player at `pos` (his model and both positions of his motion frame), at rest.
+void placePlayer(const xVec3& pos) {
+    xEnt* p = globals.player.ent;
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->model, nullptr);
+    p->model->Mat->pos = pos;
+    if (p->frame != nullptr) {
+        p->frame->transform.pos = pos;
+        p->frame->prevTransform.pos = pos;
+        p->frame->velocity = {0.0f, 0.0f, 0.0f};
+    }
+}
+
+// One frame as the game loop runs it: the scene's update, then the boss's pre-render hook.
+void playFrame() {
+    zSceneUpdate(1.0f / 60.0f);
+    if (zQV27_BossPreRender != nullptr)
+        zQV27_BossPreRender();
+}
+
+} // namespace
+
+// The boss turns toward the player at 180 degrees a second, and the turn lasts: his model's
+// at-axis, as the pre-render hook (the tags, the nozzle, the colliders) sees it, points at a
+// player on -x once half a second has passed, and he is still there the frames after.
+TEST_F(ZorvathDemoTest, TheBossTurnsTowardAPlayerOnMinusXAndStaysTurned) {
+    zNMEZorvath* z = Zorvath::me;
+    ASSERT_NE(z, nullptr);
+    gGameMode = eGameMode_Game;
+    gGameState = eGameState_Play;
+    for (int frame = 0; frame < 60; frame++) {
+        placePlayer({-10.0f, 0.0f, 0.0f});
+        playFrame();
+    }
+    const xMat4x3& m = z->ent.model->Mat[0];
+    EXPECT_LT(m.at.x, -0.99f) << "at (" << m.at.x << ", " << m.at.y << ", " << m.at.z << ")";
+    EXPECT_NEAR(m.at.z, 0.0f, 0.1f);
+    EXPECT_NEAR(m.pos.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(m.pos.z, 0.0f, 1e-4f);
+    // The weapon turns with him: his tip, on his right (+x) while he faced +z, now lies on +z.
+    EXPECT_GT(z->tag_now[0].z, 4.0f);
+    EXPECT_NEAR(z->tag_now[0].x, 0.27f, 0.3f);
+}
+
+// The weapon's tags on the demo model, the boss facing +z at the origin: the configuration's
+// points doubled, the tip (2.319, 3.733, -0.133) at about (4.64, 7.47, -0.27) and the foot
+// (2.319, 0.005, -0.146) at about (4.64, 0.01, -0.29), on the floor; the tail's fin tags
+// behind him at z about -4.13, give or take his idle sway.
+TEST_F(ZorvathDemoTest, TheWeaponTagsSitAtTheDoubledPointsOfTheConfiguration) {
+    zNMEZorvath* z = Zorvath::me;
+    ASSERT_NE(z, nullptr);
+    gGameMode = eGameMode_Game;
+    gGameState = eGameState_Play;
+    for (int frame = 0; frame < 3; frame++)
+        playFrame();
+    struct Case {
+        int tag;
+        xVec3 want;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {0, {4.638f, 7.466f, -0.266f}, 0.15f},
+        {1, {4.638f, 0.01f, -0.292f}, 0.15f},
+        {2, {3.826f, 7.238f, -0.266f}, 0.15f},
+        {3, {5.452f, 7.228f, -0.266f}, 0.15f},
+        {4, {1.408f, 0.694f, -4.13f}, 0.5f},
+        {5, {-1.408f, 0.694f, -4.13f}, 0.5f},
+    };
+    for (const Case& c : cases) {
+        const xVec3& got = z->tag_now[c.tag];
+        EXPECT_NEAR(got.x, c.want.x, c.tolerance) << "tag " << c.tag;
+        EXPECT_NEAR(got.y, c.want.y, c.tolerance) << "tag " << c.tag;
+        EXPECT_NEAR(got.z, c.want.z, c.tolerance) << "tag " << c.tag;
+    }
+}
