@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
 
 using namespace zscenetest;
 
@@ -70,9 +72,9 @@ TEST_F(ZorvathDemoTest, TheBossFindsHisArenaAndFiresFirstAfterTwoPointSevenFiveS
     EXPECT_LE(frame, 200) << "he faces the player well within the idle time";
 }
 
-// A player who stands where the scene puts him misses nothing and is missed by every volley
-// (the fire's effects are not part of this branch of the fight): after three volleys the
-// boss taunts and runs the point-of-view phase's charges and shots in the real scene.
+// A player whom the fire never touches (the test takes every contact of the stream away
+// before the boss counts it): after three missed volleys the boss taunts and runs the
+// point-of-view phase's charges and shots in the real scene.
 TEST_F(ZorvathDemoTest, ThreeMissedVolleysLeadToTheTauntAndThePointOfView) {
     zNMEZorvath* z = Zorvath::me;
     ASSERT_NE(z, nullptr);
@@ -80,6 +82,7 @@ TEST_F(ZorvathDemoTest, ThreeMissedVolleysLeadToTheTauntAndThePointOfView) {
     gGameState = eGameState_Play;
     bool taunted = false, shot = false;
     for (int frame = 0; frame < 60 * 60 && !(taunted && shot); frame++) {
+        z->fire_contacts = 0;
         zSceneUpdate(1.0f / 60.0f);
         if (zQV27_BossPreRender != nullptr)
             zQV27_BossPreRender();
@@ -166,4 +169,48 @@ TEST_F(ZorvathDemoTest, TheWeaponTagsSitAtTheDoubledPointsOfTheConfiguration) {
         EXPECT_NEAR(got.y, c.want.y, c.tolerance) << "tag " << c.tag;
         EXPECT_NEAR(got.z, c.want.z, c.tolerance) << "tag " << c.tag;
     }
+}
+
+// The fire loop lowers the weapon like a hose: every one of the 17 nozzle samples points
+// forward and down, so a ray from each meets the floor in front of him, and over the loop the
+// landing point runs from far off to near him, bracketing the player's start 12 units away.
+TEST_F(ZorvathDemoTest, TheNozzleSamplesPointForwardAndDownAndSpanTheArena) {
+    zNMEZorvath* z = Zorvath::me;
+    ASSERT_NE(z, nullptr);
+    float nearest = 1e9f, farthest = 0.0f;
+    for (int k = 0; k < 17; k++) {
+        const xVec3& o = z->nozzle_samples[k];
+        const xVec3& d = z->nozzle_dirs[k];
+        ASSERT_LT(d.y, -1e-5f) << "sample " << k;
+        EXPECT_GT(d.z, 0.0f) << "sample " << k;
+        const float t = (0.6f - o.y) / d.y;
+        const float x = o.x + t * d.x, zz = o.z + t * d.z;
+        const float dist = std::sqrt(x * x + zz * zz);
+        nearest = std::min(nearest, dist);
+        farthest = std::max(farthest, dist);
+    }
+    EXPECT_LT(nearest, 8.0f);
+    EXPECT_GT(farthest, 14.0f);
+}
+
+// The hose lands on a player who stands still 12 units in front of him: the stream's
+// particles come within reach of him more than four times, he is hurt once, and in the first
+// stage the attack ends at once (the boss back in Idle, the volley not counted).
+TEST_F(ZorvathDemoTest, TheFirstVolleyHurtsAPlayerWhoStandsStill) {
+    zNMEZorvath* z = Zorvath::me;
+    ASSERT_NE(z, nullptr);
+    gGameMode = eGameMode_Game;
+    gGameState = eGameState_Play;
+    bool fired = false, hurt = false;
+    int frame = 0;
+    for (; frame < 60 * 10 && !hurt; frame++) {
+        playFrame();
+        fired = fired || z->state == ZORV_FIRE;
+        hurt = z->player_hurt != 0;
+    }
+    ASSERT_TRUE(fired);
+    ASSERT_TRUE(hurt) << "the hose never reached the player";
+    EXPECT_LT(frame, 165 + 60 * 6) << "hurt within the first volley";
+    EXPECT_EQ(z->state, ZORV_IDLE);
+    EXPECT_EQ(z->volley_count, 0);
 }
