@@ -214,3 +214,21 @@ TEST_F(ZorvathDemoTest, TheFirstVolleyHurtsAPlayerWhoStandsStill) {
     EXPECT_EQ(z->state, ZORV_IDLE);
     EXPECT_EQ(z->volley_count, 0);
 }
+
+// A player standing inside the boss is within the tail's reach and every sweep angle: the
+// first swipe knocks him away at the tail's knock-back speed 25.
+TEST_F(ZorvathDemoTest, TheTailKnocksBackAPlayerStandingInsideTheBoss) {
+    zNMEZorvath* z = Zorvath::me;
+    ASSERT_NE(z, nullptr);
+    gGameMode = eGameMode_Game;
+    gGameState = eGameState_Play;
+    int frame = 0;
+    for (; frame < 60 * 5 && z->tail_hit == 0; frame++) {
+        placePlayer({0.3f, 0.0f, 0.2f});
+        playFrame();
+    }
+    ASSERT_EQ(z->tail_hit, 1) << "no tail hit within 5 s";
+    const xVec3& v = globals.player.ent->frame->velocity;
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.z * v.z), 25.0f, 0.01f);
+    EXPECT_GT(v.x, 0.0f) << "knocked away from the boss's centre";
+}
