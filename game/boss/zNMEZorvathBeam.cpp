@@ -813,6 +813,14 @@ void zNMEZorvath::BucketCollideTransform(float scale) {
                           model->Mat[0], scale, box);
 }
 
+namespace {
+// A blend is in progress while the single's blend partner has a state (the partner stays
+// linked after the blend).
+bool blending(const xAnimSingle* s) {
+    return s->BlendSingle != nullptr && s->BlendSingle->State != nullptr;
+}
+} // namespace
+
 void zNMEZorvath::DefendCollideUpdate() {
     xEnt* shield = ModelEnt(beam.defend_collider);
     if (shield == nullptr)
@@ -821,7 +829,7 @@ void zNMEZorvath::DefendCollideUpdate() {
                                         ent.model->Anim->NumSingle > 0
                                     ? ent.model->Anim->Single
                                     : nullptr;
-    const bool active = state == ZORV_DEFEND && single != nullptr && single->BlendSingle == nullptr &&
+    const bool active = state == ZORV_DEFEND && single != nullptr && !blending(single) &&
                         single->State != nullptr && (single->State->UserFlags & ZORV_ANIM_DEFEND) != 0;
     if (!active || model_parts[0] == nullptr || model_parts[0]->Atomic == nullptr ||
         model_parts[0]->Mat == nullptr) {
@@ -892,7 +900,7 @@ void zNMEZorvath::TailSwipeUpdate() {
         ent.model->Anim->NumSingle == 0)
         return;
     const xAnimSingle* single = ent.model->Anim->Single;
-    if (single == nullptr || single->State == nullptr || single->BlendSingle != nullptr ||
+    if (single == nullptr || single->State == nullptr || blending(single) ||
         (single->State->UserFlags & ZORV_ANIM_TAIL) == 0)
         return;
     const bool left = single->State->ID == Zorvath::AnimIDs[Zorvath::ANIM_TAIL_LEFT];

@@ -176,8 +176,8 @@ TEST_F(ZorvathSceneTest, TheAssetsTheFightFindsByIdAreThere) {
     const zNPC::base* boss = zNPCMgrSelf()->FindNPC(xStrHash("ZORVATH_NME"));
     ASSERT_NE(boss, nullptr);
     EXPECT_EQ(boss->typeId, 98);
-    // His animation table has a clip of his ten bones in each of the fight's fourteen
-    // states; the fire loop, which he samples for his nozzle, lasts a second.
+    // His animation table has a clip of his eleven bones (the root on the ground and his ten)
+    // in each of the fight's fourteen states; the fire loop, which he samples for his nozzle, lasts a second.
     const xEnt* e = entity(xStrHash("ZORVATH_NME"));
     ASSERT_NE(e, nullptr);
     ASSERT_NE(e->model, nullptr);
@@ -190,7 +190,7 @@ TEST_F(ZorvathSceneTest, TheAssetsTheFightFindsByIdAreThere) {
         const xAnimState* st = xAnimTableGetState(table, name);
         ASSERT_NE(st, nullptr) << name;
         ASSERT_NE(st->Data, nullptr) << name;
-        EXPECT_EQ(st->Data->BoneCount, 10) << name;
+        EXPECT_EQ(st->Data->BoneCount, 11) << name;
     }
     EXPECT_FLOAT_EQ(xAnimTableGetState(table, "AttackLoop")->Data->Duration, 1.0f);
 }
