@@ -52,7 +52,10 @@ void zCamZorvath::create() {
     fly = 0;
 }
 
-void zCamZorvath::destroy() {}
+void zCamZorvath::destroy() {
+    // The view holds nothing of its own: its eye, quaternion and fly flag live in the record.
+    fly = 0;
+}
 
 void zCamZorvath::start() {
     fov = fov_degrees * DEG_TO_RAD;
