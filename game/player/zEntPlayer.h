@@ -380,9 +380,6 @@ struct zPlayerGlobals {
     // The lasso's target (null: none; the lasso camera may run while it is set). The rope's
     // flag word is the rope record's (globals.lasso).
     xEnt* lassoTarget;
-    // Unused since the flag word moved into the rope record; kept so that the record's layout
-    // (and the DM01 runs, which turn out to depend on it) stays as it was.
-    uint32_t lassoFlagsUnused;
 
     // The scene's slide tracks, collected by the reset.
     uint32_t slideTrackFlags;
