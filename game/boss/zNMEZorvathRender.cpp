@@ -392,7 +392,9 @@ void Crowd_RenderMaster(xEnt* ent) {
     master->Mat[0] = root;
 }
 
-void Crowd_RenderSlave(xEnt*) {}
+void Crowd_RenderSlave(xEnt*) {
+    // Drawn by the crowd's master, in its pose, at the slave's place.
+}
 
 void Crowd_UpdateSlave(xEnt* ent, xScene* scene, float dt) {
     if (sCrowd == nullptr || sCrowd->crowd_frames <= 0)
