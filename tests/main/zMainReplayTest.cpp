@@ -273,6 +273,14 @@ TEST_F(zMainReplay, RouteFramesMatchPixelForPixel) {
     }
 }
 
+// The sanitizer run's pictures from the Release run as well: both builds draw the same bytes.
+TEST_F(zMainReplay, TheReleaseRunDrawsTheSanitizerRunsPicturesToo) {
+    for (int frame : {kFirstScreenFrame, kProgressBarFrame, kGoldenFrame, kPadMessageFrame}) {
+        SCOPED_TRACE(frame);
+        expectGolden(frame, RUN_RELEASE);
+    }
+}
+
 TEST(zMainReplayPicture, ReadsBackWhatItWrote) {
     std::string dir = scratchDir("replay_png");
     picture p{2, 1, {1, 2, 3, 255, 250, 0, 7, 128}};
