@@ -28,9 +28,12 @@ namespace {
 
 #ifdef QV27_RELEASE_PROGRAM
 constexpr const char* kProgram = QV27_RELEASE_PROGRAM;
+constexpr bool kRelease = true;
 #else
-// Without a Release build beside the tests, this build's program plays the rows.
+// Without a Release build beside the tests (-DQV27_TEST_RELEASE=OFF) there is nothing to
+// compare: this build's pictures are the demo tests'.
 constexpr const char* kProgram = QV27_PROGRAM;
+constexpr bool kRelease = false;
 #endif
 
 // The table's rows in its order, each with whether it names a golden picture.
@@ -94,6 +97,8 @@ bool played(const std::string& row, const std::vector<tableRow>& rows) {
 class zMainReleaseGoldens : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(zMainReleaseGoldens, PicturesMatchTheirGoldens) {
+    if (!kRelease)
+        GTEST_SKIP() << "no Release build beside the tests";
     const std::string top = GetParam();
     const std::string base = scratchDir("rows");
     const std::vector<tableRow> rows = tableRows();
