@@ -1,11 +1,11 @@
 // Beating Zorvath in his arena DZ01 from the demo data, played frame by frame as the game loop
 // plays it (the disc's reads, the scene with its cutscenes, the player, the cameras and the
-// boss's pre-render hook), the player driven by placing him and pressing his buttons, no pad script: a spin at
-// each deflector's button turns the deflector a quarter turn; with all five turned and the
-// player hidden behind the figure, the point-of-view beam comes off the figure and runs down
-// the deflectors into the boss's bucket, and he is stunned; the cruise bubble at its second
-// level flown into the bucket in the stun takes 3 of the stage's 6 hit points, so two strikes
-// end a stage; the third stage begins with its cutscene, the player put back at (0, 0, 10);
+// boss's pre-render hook), the player driven by placing him and pressing his buttons, no pad
+// script: a spin at each deflector's button turns the deflector a quarter turn; with all five
+// turned and the player hidden behind the figure, the point-of-view beam comes off the figure and
+// runs down the deflectors into the boss's bucket, and he is stunned; the cruise bubble at its
+// second level flown into the bucket in the stun takes 3 of the stage's 6 hit points, so two
+// strikes end a stage; the third stage begins with its cutscene, the player put back at (0, 0, 10);
 // the last strike sends "Death" once, which pays the player 100 points.
 #include "core/anim/xAnim.h"
 #include "core/behave/xBehaveMgr.h"
@@ -46,7 +46,7 @@ using namespace zscenetest;
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr uint32_t kPadSpin = XPAD_B; // the bubble spin
+constexpr uint32_t kPadSpin = XPAD_B;   // the bubble spin
 constexpr uint32_t kPadLaunch = 0x1000; // the cruise bubble's launch
 // The buttons beside the deflectors, as the scene places them.
 const xVec3 kButtons[5] = {{8.44f, 0.0f, 6.75f},
@@ -412,4 +412,3 @@ TEST_F(ZorvathWinTest, TheLastStrikeSendsDeathOncePaysThePointsAndKillsTheMinion
     for (int m = 0; m < 2; m++)
         EXPECT_FALSE(Zorvath::MinionAlive(z->minions[m])) << "minion " << m + 1 << " lives on";
 }
-
