@@ -2,7 +2,8 @@
 # reads): one 32 x 40 plate a boss, gold-rimmed with the boss's face on his own backdrop, 40
 # texels tall so that the meter's icon quad (taller than it is wide on the screen) shows it
 # unstretched. Each boss scene's pack holds its boss's under the name the meter looks for.
-set(meter_icons "zorvath uii_boss_meter_b401")
+set(meter_icons "korvish1 uii_boss_meter_b101" "frogfish uii_boss_meter_b201"
+    "korvish2 uii_boss_meter_b301" "zorvath uii_boss_meter_b401")
 foreach(row ${meter_icons})
     separate_arguments(args UNIX_COMMAND "${row}")
     list(GET args 0 boss)
