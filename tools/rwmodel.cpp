@@ -73,6 +73,11 @@
 //         format FORMAT (I4 I8 IA4 IA8 RGB565 RGB5A3 RGBA8 C4 C8 C14X2 CMPR; default
 //         RGBA8) with the palette format PALETTE for C4, C8 and C14X2 (IA8 RGB565 RGB5A3;
 //         default RGB565) and MIPS levels (default 1)
+//     rwmodel picture OUTPUT NAME PICTURE [FORMAT]
+//         a texture dictionary holding one texture named NAME: the picture described as text
+//         in the file PICTURE (the form tplwrite reads, tools/lib/tplWriter.h: any width and
+//         height), linear and clamped in u and v, written in the console texture format
+//         FORMAT (default RGBA8)
 //     rwmodel round OUTPUT NAME SIZE
 //         a texture dictionary holding one SIZE x SIZE RGBA8 texture named NAME: white, its
 //         alpha 255 in the middle falling smoothly to 0 at the inscribed circle and beyond,
@@ -124,6 +129,7 @@
 #include "host/gfx/hostGxTexture.h"
 #include "tools/lib/gxTexEncoder.h"
 #include "tools/lib/mdlWriter.h"
+#include "tools/lib/tplWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,6 +163,7 @@ int usage() {
                  "       rwmodel face OUTPUT\n"
                  "       rwmodel checker OUTPUT NAME SIZE CELL R1 G1 B1 R2 G2 B2 "
                  "[FORMAT[:PALETTE] [MIPS]]\n"
+                 "       rwmodel picture OUTPUT NAME PICTURE [FORMAT]\n"
                  "       rwmodel round OUTPUT NAME SIZE [R G B]\n"
                  "       rwmodel glow OUTPUT NAME SIZE [R G B]\n"
                  "       rwmodel glowgrid OUTPUT NAME SIZE\n"
@@ -730,6 +737,25 @@ int main(int argc, char** argv) {
             if (t.mips == 0 || t.mips > hostGxTexMaxMips(size, size))
                 return usage();
         }
+        out = mdlWriteTexDict({t});
+    } else if (kind == "picture" && (argc == 5 || argc == 6)) {
+        std::ifstream in(argv[4], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "rwmodel: cannot read %s\n", argv[4]);
+            return 1;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        mdlTexture t;
+        t.name = argv[3];
+        t.filterAddressing = 0x3302; // linear, clamped in u and v
+        std::string error;
+        if (!tplReadPicture(text, &t.width, &t.height, &t.rgba, &error)) {
+            std::fprintf(stderr, "rwmodel: %s: %s\n", argv[4], error.c_str());
+            return 1;
+        }
+        if (argc == 6 && !gxTexFormatFromName(argv[5], &t.format))
+            return usage();
         out = mdlWriteTexDict({t});
     } else if ((kind == "round" || kind == "glow") && (argc == 5 || argc == 8)) {
         const uint32_t size = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));

@@ -389,8 +389,8 @@ void ApplyStage(Boss* boss, const Stage* const* stages, int32_t n) {
     boss->stageIndex = n;
 }
 
-// The scene set-up after the common one: stages 0 then 1, the Normal goal, the bar of the
-// three stages full.
+// The scene set-up after the common one: stages 0 then 1, the Normal goal, the bar's textures
+// and the bar of the three stages full.
 template <class Boss, class Stage>
 void SetupFight(Boss* boss, NMEHealthMeter::MeterData& bar, const Stage* const* stages,
                 int32_t normalGoal) {
@@ -398,6 +398,7 @@ void SetupFight(Boss* boss, NMEHealthMeter::MeterData& bar, const Stage* const* 
     boss->SetStage(1);
     if (boss->psyche != nullptr)
         boss->psyche->GoalSet(normalGoal, 0);
+    bar.FindTextures();
     for (int32_t i = 0; i < 3; i++) {
         bar.units[i] = stages[2 + i]->health;
         bar.filled[i] = bar.units[i];

@@ -66,7 +66,6 @@ namespace {
 constexpr uint32_t kControlOwner = 8;
 constexpr uint32_t kEventStartRumble = 231;
 constexpr float kTargetRadius = 0.5f;
-const uint32_t kTextureType = xFourCC('R', 'W', 'T', 'X');
 
 // The one boss camera of the program, made on first use.
 zBossCam_Binary& bossCam() {
@@ -86,14 +85,6 @@ bool passes(float t, float t1, float x) {
     return t <= x && x < t1;
 }
 
-// The raster of a texture asset of that name; null when none is loaded or the asset is no
-// texture.
-RwRaster* textureRaster(const char* name) {
-    uint32_t size = 0;
-    void* t = xSTFindAssetOfType(xStrHash(name), kTextureType, &size);
-    return t != nullptr && size != 0 ? static_cast<RwTexture*>(t)->raster : nullptr;
-}
-
 } // namespace
 
 // ---- Set-up ---------------------------------------------------------------------------------
@@ -105,21 +96,7 @@ void zNMEFrogfish::PresentationSetup() {
     // The table outlives the scene: the intros play once in every scene that loads it.
     oneLiners.Reset();
 
-    using namespace NMEHealthMeter;
-    meter.rasters[RAST_BODY] = textureRaster("fx_boss_bar");
-    meter.rasters[RAST_UNIT] = textureRaster("fx_boss_graph");
-    meter.rasters[RAST_CAP] = textureRaster("fx_boss_solid_bar");
-    meter.rasters[RAST_SEP] = textureRaster("fx_boss_broken_bar");
-    meter.rasters[RAST_ICON] = nullptr;
-    for (const char* face : {"uii_boss_meter_b101", "uii_boss_meter_b201", "uii_boss_meter_b301",
-                             "uii_boss_meter_b401"}) {
-        meter.rasters[RAST_ICON] = textureRaster(face);
-        if (meter.rasters[RAST_ICON] != nullptr)
-            break;
-    }
-    // The layout values sit in the record for the meter; its drawing has its own.
-    meter.unused18[0] = 0.14f;
-    meter.unused18[1] = 0.25f;
+    meter.FindTextures();
     for (int32_t i = 0; i < 3; i++) {
         meter.units[i] = config->stageHealth[i];
         meter.filled[i] = config->stageHealth[i];

@@ -1,8 +1,12 @@
 #include "game/enemy/zNMEHealthMeter.h"
 
 #include "core/math/xMath3.h"
+#include "core/pack/xST.h"
+#include "core/str/xString.h"
+#include "core/util/xUtil.h"
 #include "game/render/zRenderState.h"
 #include "host/gfx/hostRwIm3D.h"
+#include "host/gfx/hostRwRaster.h"
 #include "host/gfx/hostRwRenderState.h"
 
 namespace NMEHealthMeter {
@@ -37,6 +41,13 @@ void put(MeterQuad* out, int32_t cap, int32_t& n, int32_t raster, float x, float
     if (n >= cap)
         return;
     out[n++] = {raster, x, {r0, r1, r2, r3}, {u0, v0}, {u1, v1}, c0, c1};
+}
+
+// The raster of the texture asset of that name; null when the scene holds none of that kind.
+RwRaster* textureRaster(const char* name) {
+    uint32_t size = 0;
+    void* t = xSTFindAssetOfType(xStrHash(name), xFourCC('R', 'W', 'T', 'X'), &size);
+    return t != nullptr && size != 0 ? static_cast<RwTexture*>(t)->raster : nullptr;
 }
 
 RwIm3DVertex sMeterVerts[4];
@@ -125,6 +136,23 @@ void MeterData::RenderInner(float x, int32_t filled, int32_t units, int32_t bar)
     for (int32_t i = 0; i < n; i++)
         RenderBar(rasters[RAST_UNIT], sQuads[i].x, sQuads[i].rect, sQuads[i].uv0, sQuads[i].uv1,
                   sQuads[i].c0, sQuads[i].c1);
+}
+
+void MeterData::FindTextures() {
+    rasters[RAST_BODY] = textureRaster("fx_boss_bar");
+    rasters[RAST_UNIT] = textureRaster("fx_boss_graph");
+    rasters[RAST_CAP] = textureRaster("fx_boss_solid_bar");
+    rasters[RAST_SEP] = textureRaster("fx_boss_broken_bar");
+    rasters[RAST_ICON] = nullptr;
+    for (const char* face : {"uii_boss_meter_b101", "uii_boss_meter_b201", "uii_boss_meter_b301",
+                             "uii_boss_meter_b401"}) {
+        rasters[RAST_ICON] = textureRaster(face);
+        if (rasters[RAST_ICON] != nullptr)
+            break;
+    }
+    // The layout values sit in the record for the meter; its drawing has its own.
+    unused18[0] = 0.14f;
+    unused18[1] = 0.25f;
 }
 
 void MeterData::Render() {

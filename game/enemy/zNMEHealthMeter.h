@@ -41,6 +41,12 @@ struct MeterData {
     uint32_t unused30[2] = {};
     RwRaster* rasters[RAST_COUNT] = {}; // null: drawn untextured
 
+    // Looks up the meter's textures in the scene's packs by name: "fx_boss_graph" (unit fill),
+    // "fx_boss_bar" (bar body), "fx_boss_solid_bar" (end cap), "fx_boss_broken_bar"
+    // (separator) and the icon, the first found of "uii_boss_meter_b101", "uii_boss_meter_b201",
+    // "uii_boss_meter_b301" and "uii_boss_meter_b401"; a texture not there leaves its slot
+    // null. Sets the two layout values the record carries, 0.14 and 0.25.
+    void FindTextures();
     // Draws the whole meter with render-state preset 17 and restores the preset before. The
     // meter's points are in the current camera's own space: the enemies' HUD pass draws it
     // through the HUD camera, where it lies along the bottom of the screen.

@@ -51,13 +51,13 @@ foreach(row ${zorv_models})
 endforeach()
 
 # Textures, small: the porthole's picture (replaced by the boss's view while he looks), the
-# particle strip of three 64-pixel cells, the beam, the burn mark and the boss meter's title.
+# particle strip of three 64-pixel cells, the beam and the burn mark (the boss meter's title:
+# meter.cmake).
 set(zorv_textures
     "porthole_big_2|checker @ porthole_big_2 16 4 40 60 80 60 90 120 RGB565"
     "zorv_particles|checker @ zorv_particles 256 64 255 200 80 255 120 40 CMPR"
     "zorv_beam|band @ zorv_beam 32"
-    "zorv_burn|round @ zorv_burn 32 40 30 20"
-    "uii_boss_meter_b401|checker @ uii_boss_meter_b401 16 4 120 60 160 60 30 90 RGB565")
+    "zorv_burn|round @ zorv_burn 32 40 30 20")
 foreach(row ${zorv_textures})
     string(REPLACE "|" ";" parts "${row}")
     list(GET parts 0 n)
