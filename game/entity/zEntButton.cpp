@@ -13,6 +13,7 @@
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/entity/zGrid.h"
 #include "game/event/zEvent.h"
 #include "game/fx/zFX.h"
 #include "game/player/zEntPlayer.h"
@@ -228,6 +229,10 @@ void zEntButton_Reset(_zEntButton* button, xScene* sc) {
         xEntShow(&e);
     e.collCheckMask |= COLL_PLAYER;
     boundUpdate(&e);
+    // The collision grids filed the button where its bound stood when they were made; a
+    // button at rest never moves again to be filed anew, and the attacks that press it look
+    // for it in the cells about them.
+    zGridUpdateEnt(&e);
     button->state = ZBUTTON_STATE_UP;
     xEntMotionStop(&button->motion);
     button->prevState = STATE_NEVER;
