@@ -167,11 +167,12 @@ TEST_F(ZorvathSceneTest, TheAssetsTheFightFindsByIdAreThere) {
         uint32_t size = 0;
         EXPECT_NE(xSTFindAssetOfType(r.id, r.type, &size), nullptr) << r.what;
     }
-    // The enemy record: the framework's 104 bytes and two links of 32.
+    // The enemy record: the framework's 104 bytes and four links of 32 (his "Death" pays the
+    // points, counts, and kills his two minions).
     uint32_t size = 0;
     ASSERT_NE(xSTFindAssetOfType(xStrHash("ZORVATH_NME"), xFourCC('D', 'Y', 'N', 'A'), &size),
               nullptr);
-    EXPECT_EQ(size, 104u + 2 * 32);
+    EXPECT_EQ(size, 104u + 4 * 32);
     // The enemy factory makes the final boss (type 98) of it, through its model info.
     const zNPC::base* boss = zNPCMgrSelf()->FindNPC(xStrHash("ZORVATH_NME"));
     ASSERT_NE(boss, nullptr);
