@@ -14,6 +14,7 @@
 #include "game/boss/zNMEZorvath.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
+#include "tests/game/boss/zorvathFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,35 +24,7 @@
 namespace {
 
 // The boss on his own two matrices at the origin; the events he sends are taken and dropped.
-struct benchZorvath : zNMEZorvath {
-    xEntAsset asset{};
-    xModelInstance model{};
-    xMat4x3 mats[2]{};
-    benchZorvath() {
-        typeId = NPC_TYPE_ZORVATH;
-        for (int i = 0; i < 3; i++)
-            asset.scale[i] = 1.0f;
-        asset.base.id = 0x9800;
-        asset.base.baseType = 43;
-        asset.base.baseFlags = 1;
-        for (xMat4x3& m : mats)
-            m = g_I3;
-        model.Mat = mats;
-        ent.model = &model;
-        ent.asset = &asset;
-        ent.base.kind = &zNMECommonKind;
-        ent.base.baseType = 43;
-        ent.base.baseFlags |= 1;
-        ent.base.id = 0x9800;
-        ent.base.eventFunc = NME_entwrap_event;
-        CreateConfig(nullptr);
-        Zorvath::me = this;
-    }
-    ~benchZorvath() override {
-        ent.model = nullptr;
-        if (Zorvath::me == this)
-            Zorvath::me = nullptr;
-    }
+struct benchZorvath : zorvathtest::zorvathAtOrigin {
     int32_t SysEvent(xBase*, xBase*, uint32_t, const float*, xParamWidget, uint32_t,
                      int32_t*) override {
         return 1;

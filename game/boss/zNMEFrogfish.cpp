@@ -6,7 +6,6 @@
 #include "core/entity/xEnt.h"
 #include "core/math/xMath3.h"
 #include "core/model/xModel.h"
-#include "core/util/xAssetView.h"
 #include "core/pack/xST.h"
 #include "core/pad/xRumble.h"
 #include "core/snd/xSndMgr.h"
@@ -163,15 +162,8 @@ xAnimTable* zNMEFrogfish::CreateAnimTable(xAnimTable* table) {
 void zNMEFrogfish::CreateConfig(const char* name) {
     zNMECommon::CreateConfig(name);
     config = &cfg_frogfish;
-    // The shadow texture by name: its asset's first word, read through the asset's bytes.
-    NMEShadParms& sp = cfg_shadparm_frogfish;
-    sp.texture = 0;
-    if (sp.nam_texture != nullptr && sp.nam_texture[0] != '\0') {
-        uint32_t size = 0;
-        void* data = xSTFindAsset(xStrHash(sp.nam_texture), &size);
-        sp.texture = xAssetView(data, size).u32(0);
-    }
-    shadParms = &sp;
+    zNMECommon_FindShadowTexture(cfg_shadparm_frogfish);
+    shadParms = &cfg_shadparm_frogfish;
 }
 
 void zNMEFrogfish::Init(xEntAsset* asset) {

@@ -133,7 +133,6 @@ using namespace Zorvath;
 
 namespace {
 
-constexpr uint32_t kTextureType = xFourCC('R', 'W', 'T', 'X');
 constexpr uint32_t kModelType = xFourCC('M', 'O', 'D', 'L');
 constexpr uint32_t kJspType = xFourCC('J', 'S', 'P', ' ');
 
@@ -153,13 +152,6 @@ constexpr uint32_t kMinions[6] = {0x47ADFEB9u, 0x47ADFEBAu, 0x47ADFEBBu,
 constexpr uint32_t kBeamScript = 0x832BF13Au;
 constexpr uint32_t kDeflectorScript = 0xD1E3A7E1u;
 constexpr uint32_t kStage3Jsp = 0x56320732u;
-
-// The raster of a texture asset of that name; null when none is loaded or it is no texture.
-RwRaster* textureRaster(const char* name) {
-    uint32_t size = 0;
-    void* t = xSTFindAssetOfType(xStrHash(name), kTextureType, &size);
-    return t != nullptr && size != 0 ? static_cast<RwTexture*>(t)->raster : nullptr;
-}
 
 // The scene object of that id when it is an entity with a model; else null.
 xEnt* findModelEntity(uint32_t id) {
@@ -254,15 +246,8 @@ xAnimTable* zNMEZorvath::CreateAnimTable(xAnimTable* table) {
 void zNMEZorvath::CreateConfig(const char* name) {
     zNMECommon::CreateConfig(name);
     cfg = &cfg_zorvath_default;
-    // The shadow texture by name: its asset's first word, read through the asset's bytes.
-    NMEShadParms& sp = cfg_shadparm_static;
-    sp.texture = 0;
-    if (sp.nam_texture != nullptr && sp.nam_texture[0] != '\0') {
-        uint32_t size = 0;
-        void* data = xSTFindAsset(xStrHash(sp.nam_texture), &size);
-        sp.texture = xAssetView(data, size).u32(0);
-    }
-    shadParms = &sp;
+    zNMECommon_FindShadowTexture(cfg_shadparm_static);
+    shadParms = &cfg_shadparm_static;
 }
 
 void zNMEZorvath::Init(xEntAsset* asset) {
@@ -334,22 +319,8 @@ void zNMEZorvath::Setup() {
     ParArrayInit();
     xAntennaAddAntenna(&ent, 0.0f, 0.0f, 8, 9, false);
 
-    using namespace NMEHealthMeter;
-    MeterData& m = health_meter;
-    m.rasters[RAST_BODY] = textureRaster("fx_boss_bar");
-    m.rasters[RAST_UNIT] = textureRaster("fx_boss_graph");
-    m.rasters[RAST_CAP] = textureRaster("fx_boss_solid_bar");
-    m.rasters[RAST_SEP] = textureRaster("fx_boss_broken_bar");
-    m.rasters[RAST_ICON] = nullptr;
-    for (const char* face : {"uii_boss_meter_b101", "uii_boss_meter_b201", "uii_boss_meter_b301",
-                             "uii_boss_meter_b401"}) {
-        m.rasters[RAST_ICON] = textureRaster(face);
-        if (m.rasters[RAST_ICON] != nullptr)
-            break;
-    }
-    // The layout values sit in the record for the meter; its drawing has its own.
-    m.unused18[0] = 0.14f;
-    m.unused18[1] = 0.25f;
+    NMEHealthMeter::MeterData& m = health_meter;
+    m.FindTextures();
     for (int32_t i = 0; i < 3; i++) {
         m.units[i] = 2 * cfg->stage_hit_points[i];
         m.filled[i] = 2 * cfg->stage_hit_points[i];

@@ -133,14 +133,7 @@ void zMODEnemy::ScenePostInit() {
         if (isBoss(at(enemies, i)))
             flg_mod |= ZMOD_WANT_HUD;
 
-    NMEShadParms& sp = Common::Config::cfg_shadparm_common;
-    sp.texture = 0;
-    if (sp.nam_texture != nullptr) {
-        uint32_t size = 0;
-        void* data = xSTFindAsset(xStrHash(sp.nam_texture), &size);
-        const xAssetView tex(data, size);
-        sp.texture = tex.u32(0);
-    }
+    zNMECommon_FindShadowTexture(Common::Config::cfg_shadparm_common);
 
     giveLightKits(enemies);
 

@@ -13,6 +13,7 @@
 #include "core/entity/xEntBoulder.h"
 #include "core/scene/xUpdateCull.h"
 #include "core/str/xString.h"
+#include "core/util/xAssetView.h"
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMENavNet.h"
 #include "game/enemy/zNMEShrapnel.h"
@@ -576,6 +577,15 @@ zNMECommon* commonOf(xEnt* ent) {
     return zNMECommonFromEnt(ent);
 }
 } // namespace
+
+void zNMECommon_FindShadowTexture(NMEShadParms& sp) {
+    sp.texture = 0;
+    if (sp.nam_texture != nullptr && sp.nam_texture[0] != '\0') {
+        uint32_t size = 0;
+        void* data = xSTFindAsset(xStrHash(sp.nam_texture), &size);
+        sp.texture = xAssetView(data, size).u32(0);
+    }
+}
 
 float zNMECommon_ShadowOpacity(xEnt* enemy) {
     zNMECommon* nme = commonOf(enemy);

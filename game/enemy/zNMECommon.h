@@ -362,6 +362,10 @@ bool zNMECommon_IsPresent(xEnt* enemy);
 float zNMECommon_ShadowOpacity(xEnt* enemy);
 float zNMECommon_ShadowCacheFactor(xEnt* enemy);
 
+// Looks up the texture of a set of shadow parameters by its name: `texture` becomes the first
+// word of the asset of that name, 0 when the name is null or empty or no asset has it.
+void zNMECommon_FindShadowTexture(NMEShadParms& sp);
+
 // Whether an enemy conversation runs (the conversation code sets the flag; a scene reset
 // clears it).
 bool zNMECommon_IsConversation();

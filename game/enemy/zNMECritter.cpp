@@ -308,14 +308,8 @@ xAnimTable* zNMECritJelly::CreateAnimTable(xAnimTable* table) {
 
 void zNMECritJelly::CreateConfig(const char*) {
     cfg = &Common::Config::cfg_common;
-    NMEShadParms& sp = Jelly::cfg_shadparm_jelly;
-    sp.texture = 0;
-    if (sp.nam_texture != nullptr) {
-        uint32_t size = 0;
-        void* data = xSTFindAsset(xStrHash(sp.nam_texture), &size);
-        sp.texture = xAssetView(data, size).u32(0);
-    }
-    shadParms = &sp;
+    zNMECommon_FindShadowTexture(Jelly::cfg_shadparm_jelly);
+    shadParms = &Jelly::cfg_shadparm_jelly;
 }
 
 void zNMECritJelly::Setup() {

@@ -85,8 +85,10 @@ TEST_P(BossMeterSceneTest, TheMeterFindsEachTextureItAsksFor) {
     const struct {
         const char* name;
         int32_t slot;
-    } slots[] = {{"fx_boss_graph", RAST_UNIT},      {"fx_boss_bar", RAST_BODY},
-                 {"fx_boss_solid_bar", RAST_CAP},   {"fx_boss_broken_bar", RAST_SEP},
+    } slots[] = {{"fx_boss_graph", RAST_UNIT},
+                 {"fx_boss_bar", RAST_BODY},
+                 {"fx_boss_solid_bar", RAST_CAP},
+                 {"fx_boss_broken_bar", RAST_SEP},
                  {row.icon, RAST_ICON}};
     for (const auto& s : slots) {
         const RwTexture* t = texture(s.name);

@@ -2,6 +2,7 @@
 // loop sets it up leaves "Swim" switched off. (Its particle kinds are not looked at here: the
 // scene's own effects register some of them.)
 #include "game/boss/zMODSwimmer.h"
+#include "game/boss/enemySceneFixture.h"
 
 #include "game/enemy/zNMECentral.h"
 #include "game/npc/zNPCMgr.h"
@@ -19,30 +20,12 @@ using namespace zscenetest;
 
 namespace {
 
-class zMODSwimmerDemoTest : public sceneLoadTest {
-  protected:
-    void SetUp() override {
-        sceneLoadTest::SetUp();
-        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-        DVDInit();
-        zNPCMgr_Startup();
-        zNMECentral_Startup();
-    }
-    void TearDown() override {
-        if (globals.sceneCur != nullptr)
-            zGameExit();
-        // The modules' factory lies in the test's memory: start afresh next time.
-        zNMECentral_Shutdown();
-        zNPCMgr_Shutdown();
-        sceneLoadTest::TearDown();
-    }
-};
+class zMODSwimmerDemoTest : public enemySceneTest {};
 
 } // namespace
 
 TEST_F(zMODSwimmerDemoTest, TheSeaModuleIsOffInTheDemoScene) {
-    zGameInit(code("DM01"));
-    zGameSetup();
+    loadScene("DM01");
     ASSERT_NE(globals.sceneCur, nullptr);
     ASSERT_NE(g_mod_swimmer, nullptr);
     EXPECT_EQ(g_mod_swimmer->flg_mod & ZMOD_DISABLED, ZMOD_DISABLED);

@@ -2,6 +2,7 @@
 // frog, its states and glides, the sound groups on the frog, the one-liners' timers and
 // choices, the melee rumble, the footsteps and fragments of its feet, and the health bar.
 #include "game/boss/zNMEFrogfish.h"
+#include "game/boss/bossPlayerFixture.h"
 
 #include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
@@ -133,22 +134,7 @@ class FrogfishFXTest : public sndMgrTest {
         xMemPopBase(-1);
     }
     void placePlayer(const xVec3& at) {
-        playerMat = g_I3;
-        playerMat.pos = at;
-        playerModel.Mat = &playerMat;
-        player.model = &playerModel;
-        player.frame = &frame;
-        player.bound.type = XBOUND_TYPE_SPHERE;
-        player.bound.sph = {at + xVec3{0.0f, 0.5f, 0.0f}, 0.5f};
-        zPlayerGlobals& p = globals.player;
-        p.ent = &player;
-        p.currentCharData = &p.tamblorData;
-        p.tamblorData.Health = 3;
-        p.tamblorData.MaxHealth = 3;
-        p.damageTimer = 0.0f;
-        p.controlGraceTime = 0.0f;
-        p.g.DamageTimeHit = 0.5f;
-        gCurrentPlayer = 0;
+        bosstest::placePlayer(player, frame, playerModel, playerMat, at, 0.5f);
     }
     void step(float dt = kFrame) {
         f.Process(dt);

@@ -2,6 +2,7 @@
 // arena locations, the bound on the head, the jumps, the charge and what ends it, the stomp
 // and the hit recovery, the attack tables, and the blob lob from the perch.
 #include "game/boss/zNMEFrogfish.h"
+#include "game/boss/bossPlayerFixture.h"
 
 #include "core/anim/xAnim.h"
 #include "core/collision/xBound.h"
@@ -126,23 +127,8 @@ class FrogfishTest : public ::testing::Test {
         xMemPopBase(-1);
     }
     void placePlayer(const xVec3& at) {
-        playerMat = g_I3;
-        playerMat.pos = at;
-        playerModel.Mat = &playerMat;
-        player.model = &playerModel;
-        player.frame = &frame;
-        player.bound.type = XBOUND_TYPE_SPHERE;
-        player.bound.sph = {at + xVec3{0.0f, 0.5f, 0.0f}, 0.5f};
-        zPlayerGlobals& p = globals.player;
-        p.ent = &player;
-        p.currentCharData = &p.tamblorData;
-        p.tamblorData.Health = 3;
-        p.tamblorData.MaxHealth = 3;
-        p.damageTimer = 0.0f;
-        p.controlGraceTime = 0.0f;
-        p.controlOwner = 0;
-        p.g.DamageTimeHit = 0.5f;
-        gCurrentPlayer = 0;
+        bosstest::placePlayer(player, frame, playerModel, playerMat, at, 0.5f);
+        globals.player.controlOwner = 0;
     }
     // One frame: the frog's update, then its animation's time.
     void step(float dt = kFrame) {

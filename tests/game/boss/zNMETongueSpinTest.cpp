@@ -2,6 +2,7 @@
 // the stun, the surfacing points, the spinning chase and its contact tests, the slam with its
 // swept sphere and splat, the ribbon and the burrow marks.
 #include "game/boss/zNMETongueSpin.h"
+#include "game/boss/bossPlayerFixture.h"
 
 #include "core/anim/xAnim.h"
 #include "core/collision/xBound.h"
@@ -186,22 +187,7 @@ class TongueSpinTest : public ::testing::Test {
         xMemPopBase(-1);
     }
     void placePlayer(const xVec3& at) {
-        playerMat = g_I3;
-        playerMat.pos = at;
-        playerModel.Mat = &playerMat;
-        player.model = &playerModel;
-        player.frame = &frame;
-        player.bound.type = XBOUND_TYPE_SPHERE;
-        player.bound.sph = {at + xVec3{0.0f, 0.5f, 0.0f}, 0.5f};
-        zPlayerGlobals& p = globals.player;
-        p.ent = &player;
-        p.currentCharData = &p.tamblorData;
-        p.tamblorData.Health = 3;
-        p.tamblorData.MaxHealth = 3;
-        p.damageTimer = 0.0f;
-        p.controlGraceTime = 0.0f;
-        p.g.DamageTimeHit = 0.0f;
-        gCurrentPlayer = 0;
+        bosstest::placePlayer(player, frame, playerModel, playerMat, at, 0.0f);
     }
     int32_t playerHealth() const { return globals.player.tamblorData.Health; }
     void stepTongue(float dt = kFrame) {

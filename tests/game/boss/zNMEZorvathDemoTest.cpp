@@ -3,6 +3,7 @@
 // the game loop calls it) bring his first fire attack 2.75 s after the reset.
 #include "game/boss/zBoss.h"
 #include "game/boss/zNMEZorvath.h"
+#include "game/boss/enemySceneFixture.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/npc/zNPCMgr.h"
 #include "game/scene/zScene.h"
@@ -22,23 +23,11 @@ using namespace zscenetest;
 
 namespace {
 
-class ZorvathDemoTest : public sceneLoadTest {
+class ZorvathDemoTest : public enemySceneTest {
   protected:
     void SetUp() override {
-        sceneLoadTest::SetUp();
-        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-        DVDInit();
-        zNPCMgr_Startup();
-        zNMECentral_Startup();
-        zGameInit(code("DZ01"));
-        zGameSetup();
-    }
-    void TearDown() override {
-        if (globals.sceneCur != nullptr)
-            zGameExit();
-        zNMECentral_Shutdown();
-        zNPCMgr_Shutdown();
-        sceneLoadTest::TearDown();
+        enemySceneTest::SetUp();
+        loadScene("DZ01");
     }
 };
 

@@ -8,6 +8,7 @@
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "game/boss/zBoss.h"
+#include "game/boss/enemySceneFixture.h"
 #include "game/camera/zCameraFly.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/entity/zEntButton.h"
@@ -40,23 +41,11 @@ using namespace zscenetest;
 
 namespace {
 
-class ZorvathSceneTest : public sceneLoadTest {
+class ZorvathSceneTest : public enemySceneTest {
   protected:
     void SetUp() override {
-        sceneLoadTest::SetUp();
-        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-        DVDInit();
-        zNPCMgr_Startup();
-        zNMECentral_Startup();
-        zGameInit(code("DZ01"));
-        zGameSetup();
-    }
-    void TearDown() override {
-        if (globals.sceneCur != nullptr)
-            zGameExit();
-        zNMECentral_Shutdown();
-        zNPCMgr_Shutdown();
-        sceneLoadTest::TearDown();
+        enemySceneTest::SetUp();
+        loadScene("DZ01");
     }
     static xEnt* entity(uint32_t id) {
         xBase* b = zSceneFindObject(id);

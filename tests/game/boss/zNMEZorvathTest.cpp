@@ -4,6 +4,8 @@
 // small arena: the boss at the origin facing +z, the player in front of him, and the scene
 // objects the fight finds by id filed in the scene's table.
 #include "game/boss/zNMEZorvath.h"
+#include "game/boss/bossPlayerFixture.h"
+#include "game/boss/zorvathFixture.h"
 
 #include "core/anim/xAnim.h"
 #include "core/base/xBaseKind.h"
@@ -81,38 +83,7 @@ struct sceneEnt {
     }
 };
 
-// The boss on a model of two matrices at the origin, facing +z.
-struct zorv : zNMEZorvath {
-    xEntAsset asset{};
-    xModelInstance model{};
-    xMat4x3 mats[2]{};
-    zorv() {
-        typeId = NPC_TYPE_ZORVATH;
-        for (int i = 0; i < 3; i++)
-            asset.scale[i] = 1.0f;
-        asset.base.id = 0x9800;
-        asset.base.baseType = 43;
-        asset.base.baseFlags = 1;
-        for (xMat4x3& m : mats)
-            m = g_I3;
-        model.Mat = mats;
-        ent.model = &model;
-        ent.asset = &asset;
-        ent.base.kind = &zNMECommonKind;
-        ent.base.baseType = 43;
-        ent.base.baseFlags |= 1;
-        ent.base.id = 0x9800;
-        ent.base.eventFunc = NME_entwrap_event;
-        CreateConfig(nullptr);
-        Zorvath::me = this;
-    }
-    ~zorv() override {
-        ent.model = nullptr;
-        if (Zorvath::me == this)
-            Zorvath::me = nullptr;
-    }
-    xMat4x3& mat() { return mats[0]; }
-};
+using zorv = zorvathAtOrigin;
 
 class ZorvathTest : public ::testing::Test {
   protected:
@@ -149,26 +120,11 @@ class ZorvathTest : public ::testing::Test {
         z.Reset();
     }
     void placePlayer(const xVec3& at) {
-        playerMat = g_I3;
-        playerMat.pos = at;
-        playerModel.Mat = &playerMat;
-        player.model = &playerModel;
-        player.frame = &frame;
+        bosstest::placePlayer(player, frame, playerModel, playerMat, at, 0.5f);
         frame.prevTransform.pos = at;
         frame.transform.pos = at;
-        player.bound.type = XBOUND_TYPE_SPHERE;
-        player.bound.sph = {at + xVec3{0.0f, 0.5f, 0.0f}, 0.5f};
-        zPlayerGlobals& p = globals.player;
-        p.ent = &player;
-        p.currentCharData = &p.tamblorData;
-        p.tamblorData.Health = 3;
-        p.tamblorData.MaxHealth = 3;
-        p.damageTimer = 0.0f;
-        p.controlGraceTime = 0.0f;
-        p.controlOwner = 0;
-        p.jumpState = 0;
-        p.g.DamageTimeHit = 0.5f;
-        gCurrentPlayer = 0;
+        globals.player.controlOwner = 0;
+        globals.player.jumpState = 0;
     }
     void movePlayer(const xVec3& at) {
         playerMat.pos = at;
