@@ -372,6 +372,10 @@ void waitUntil(Ready ready, int spin = SPIN_STEPS, std::condition_variable& cv =
 }
 
 void wakeSleepers() {
+    // Whatever the caller stored to make a sleeper's condition hold (some with release
+    // order only) is seen before the count of sleepers is read: else a thread counted in
+    // just now could miss it and this call miss the thread.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (sTiles.sleepers.load() == 0)
         return;
     { std::lock_guard<std::mutex> l(sTiles.lock); }
