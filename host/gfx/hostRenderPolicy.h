@@ -3,8 +3,9 @@
 // set-ups of triangles crossing bands) and when the threads find cores free to run on. Both
 // are measured as the program runs: the time the console thread takes to draw a record
 // alone, and a record drawn by the pool, by the clock and by the process's CPU time, against
-// what it would have taken alone; and the share of the time the console thread was ready to
-// run that it really ran (the rest it waited for a core, which other work held). Every time
+// what it would have taken alone; and the share of the time the drawing threads (the console
+// thread and the pool's) were ready to run that they really ran (the rest they waited for a
+// core, which other work held). Every time
 // is given by the caller (nanoseconds), so the policy runs the same on a made-up clock.
 #pragma once
 
@@ -25,11 +26,11 @@ class hostRenderPolicy {
     static constexpr double WORK_PER_THREAD = 8.0 * START_THRESHOLD;
     // Records of less work tell too little of the drawing speed to be measured.
     static constexpr double LEAST_MEASURED = 1024.0;
-    // The time over which the console thread's share of a core is taken, and the weight of
+    // The time over which the drawing threads' share of a core is taken, and the weight of
     // each such window in the share kept (the rest the windows before).
     static constexpr uint64_t SHARE_WINDOW_NS = 200'000'000;
     static constexpr double SHARE_WEIGHT = 0.25;
-    // The share of its ready time under which the console thread is taken to get one core:
+    // The share of their ready time under which the drawing threads are taken to get one core:
     // the threads of a record wait for the last of them, and on a machine where each waits
     // that long for a core, one of them holds up the frame for a time slice.
     static constexpr double ONE_CORE_SHARE = 0.8;
@@ -44,13 +45,13 @@ class hostRenderPolicy {
 
     // The cores the process may run on.
     void setCores(int cores);
-    // The cores the process really gets now: all of them while the console thread runs
-    // whenever it is ready to, one once it waits for a core a fifth of the time it is ready
-    // (ONE_CORE_SHARE), in between in proportion.
+    // The cores the process really gets now: all of them while the drawing threads run
+    // whenever they are ready to, one once they wait for a core a fifth of the time they are
+    // ready (ONE_CORE_SHARE), in between in proportion.
     int cores() const { return available_; }
-    // A reading of the console thread's time run and time waited for a core (both counted
-    // from any fixed start) at `nowNs`; they are compared with the reading at least
-    // SHARE_WINDOW_NS before.
+    // A reading of the drawing threads' time run and time waited for a core (added up over
+    // the threads, counted from any fixed start) at `nowNs`; they are compared with the
+    // reading at least SHARE_WINDOW_NS before.
     void noteSchedule(uint64_t nowNs, uint64_t runNs, uint64_t waitNs);
     // The work from which a record is drawn by the pool.
     double threshold() const { return threshold_; }

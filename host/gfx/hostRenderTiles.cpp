@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -168,6 +169,9 @@ struct tiles {
     // Written by the console thread once a record, read for every piece of work it
     // records: away from the counts below, which a drawing thread writes as it records.
     bool pooled = false; // the pool was woken for this record
+    // Where the pool was woken while the record grew and the count is the program's: the
+    // clock, the process's CPU time and the console thread's own when it was, for the policy.
+    uint64_t pooledAtNs = 0, pooledAtCpuNs = 0, pooledAtOwnNs = 0, pooledAtJobNs = 0;
     // The pool drew a record since the target was last cleared whole.
     bool longSinceClear = false;
 
@@ -193,6 +197,8 @@ struct tiles {
     std::vector<std::thread> workers;
     // Workers out of a record wait on their own for the next (the console thread's unused).
     workerWait jobWaits[MAX_THREADS];
+    // Each worker's thread id (0 until it has started), for its schedule's figures.
+    std::atomic<int> workerTids[MAX_THREADS] = {};
     alignas(64) std::atomic<int> sleepers{0}; // threads asleep on `wake`
     // Threads drawing the current record, the console thread counted: workers 1 to
     // poolSize - 1 join it (changed under `lock`).
@@ -201,6 +207,9 @@ struct tiles {
     // nanoseconds), and the times a thread went to sleep.
     alignas(64) std::atomic<uint64_t> spinCpuNs{0};
     std::atomic<uint64_t> sleeps{0};
+    // The CPU time the pool's workers spent running geometry work (the console thread's
+    // own, were it drawn alone), in nanoseconds.
+    std::atomic<uint64_t> workerJobCpuNs{0};
     // Counts the records the pool draws; a worker joins each once, while it is active.
     alignas(64) std::atomic<uint64_t> job{0};
     std::atomic<bool> active{false}; // changed under `lock`
@@ -246,6 +255,8 @@ struct tiles {
         for (std::thread& t : workers)
             t.join();
         workers.clear();
+        for (std::atomic<int>& tid : workerTids)
+            tid.store(0, std::memory_order_relaxed);
         stopping.store(false);
     }
 };
@@ -276,20 +287,42 @@ uint64_t clockNs(clockid_t clock) {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-// Where the count was left to the program, reads the console thread's time run and time
-// waited for a core now and then, for the policy.
+// Adds a thread's time run and time waited for a core (the kernel's schedstat: both in
+// nanoseconds since the thread started) to `run` and `wait`; false when unreadable.
+bool addSchedule(const char* path, uint64_t& run, uint64_t& wait) {
+    std::FILE* f = std::fopen(path, "r");
+    if (!f)
+        return false;
+    unsigned long long r = 0, w = 0;
+    const bool read = std::fscanf(f, "%llu %llu", &r, &w) == 2;
+    std::fclose(f);
+    if (read)
+        run += r, wait += w;
+    return read;
+}
+
+// Where the count was left to the program, reads now and then the time run and the time
+// waited for a core of the console thread and of every drawing thread together, for the
+// policy. The workers' count: a worker woken for a record on a saturated machine waits
+// for a core while the frame waits for its bands, and that wait shows in its own figures
+// far more than in the console thread's, which the scheduler favours as it wakes from its
+// short waits for the pool.
 void readSchedule(uint64_t now) {
     if (now < sTiles.nextScheduleNs)
         return;
     sTiles.nextScheduleNs = now + hostRenderPolicy::SHARE_WINDOW_NS / 2;
-    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
-    if (!f)
+    uint64_t run = 0, wait = 0;
+    if (!addSchedule("/proc/thread-self/schedstat", run, wait))
         return;
-    unsigned long long run = 0, wait = 0;
-    const bool read = std::fscanf(f, "%llu %llu", &run, &wait) == 2;
-    std::fclose(f);
-    if (read)
-        sTiles.policy.noteSchedule(now, run, wait);
+    for (size_t i = 0; i < sTiles.workers.size(); i++) {
+        const int tid = sTiles.workerTids[i + 1].load(std::memory_order_relaxed);
+        if (tid <= 0)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", tid);
+        addSchedule(path, run, wait);
+    }
+    sTiles.policy.noteSchedule(now, run, wait);
 }
 
 inline void spinPause() {
@@ -339,6 +372,10 @@ void waitUntil(Ready ready, int spin = SPIN_STEPS, std::condition_variable& cv =
 }
 
 void wakeSleepers() {
+    // Whatever the caller stored to make a sleeper's condition hold (some with release
+    // order only) is seen before the count of sleepers is read: else a thread counted in
+    // just now could miss it and this call miss the thread.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (sTiles.sleepers.load() == 0)
         return;
     { std::lock_guard<std::mutex> l(sTiles.lock); }
@@ -384,18 +421,28 @@ void findRows(recordedTriangle& t, int height) {
         std::clamp(std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) + 2.0f, 1.0f, 4096.0f);
 }
 
+// True on the pool's workers.
+thread_local bool tWorker = false;
+
+uint64_t threadCpuNs();
+
 // Runs the oldest piece of geometry work no thread has taken; false when there is none.
 bool runJob() {
     uint64_t c = sTiles.claimed.load(std::memory_order_relaxed);
     while (c < sTiles.published.load(std::memory_order_acquire)) {
         if (sTiles.claimed.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) {
             jobSlot& slot = slotOf(c);
+            const uint64_t cpu0 = tWorker && sTiles.autoThreads ? threadCpuNs() : 0;
             slot.out.states.clear();
             slot.out.items.clear();
             slot.run(slot.input.get(), slot.out);
             for (recordedTriangle& t : slot.out.items)
                 findRows(t, sTiles.height);
+            if (cpu0)
+                sTiles.workerJobCpuNs.fetch_add(threadCpuNs() - cpu0, std::memory_order_relaxed);
             slot.done.store(c + 1, std::memory_order_release);
+            // The console thread may sleep waiting for it (mergeJobs, mergeAll).
+            wakeSleepers();
             return true;
         }
     }
@@ -608,6 +655,8 @@ void drawRecord(int start) {
 }
 
 void workerLoop(int index) {
+    sTiles.workerTids[index].store(static_cast<int>(gettid()), std::memory_order_relaxed);
+    tWorker = true;
     uint64_t seen = 0;
     for (;;) {
         waitUntil(
@@ -662,6 +711,12 @@ void handOverAll() {
 // thread (every thread when not given).
 void startPool(int size = MAX_THREADS) {
     sTiles.pooled = true;
+    if (sTiles.autoThreads && !sTiles.finishing.load(std::memory_order_relaxed)) {
+        sTiles.pooledAtNs = clockNs(CLOCK_MONOTONIC);
+        sTiles.pooledAtCpuNs = clockNs(CLOCK_PROCESS_CPUTIME_ID);
+        sTiles.pooledAtOwnNs = threadCpuNs();
+        sTiles.pooledAtJobNs = sTiles.workerJobCpuNs.load(std::memory_order_relaxed);
+    }
     const int wanted = std::min(sTiles.threads, sTiles.bandCount) - 1;
     while (static_cast<int>(sTiles.workers.size()) < wanted) {
         const int index = static_cast<int>(sTiles.workers.size()) + 1;
@@ -1016,9 +1071,14 @@ void mergeJobs(bool all, bool worker = false) {
         if (slot.done.load(std::memory_order_acquire) != merged + 1) {
             if (!all)
                 return;
-            // The oldest is taken first, so the one waited for is running or next.
+            // The oldest is taken first, so the one waited for is running or next: on another
+            // thread when none is left to run here, which this one waits for (asleep once a
+            // short spin is over: that thread may have lost its core).
             if (!runJob())
-                spinPause();
+                waitUntil([&] {
+                    return slot.done.load(std::memory_order_acquire) == merged + 1 ||
+                           jobsWaiting() || sTiles.stopping.load();
+                });
             continue;
         }
         if (worker && (sTiles.triangleCount + slot.out.items.size() > MAX_RECORDED ||
@@ -1062,6 +1122,8 @@ bool workerMerge() {
     mergeJobs(false, true);
     const bool merged = sTiles.merged.load(std::memory_order_relaxed) != before;
     sTiles.recording.store(false, std::memory_order_release);
+    // The console thread may sleep waiting for the record (consoleHold) or for the merge.
+    wakeSleepers();
     return merged;
 }
 
@@ -1071,9 +1133,11 @@ struct consoleHold {
     consoleHold() : took(!sTiles.consoleHolds) {
         if (!took)
             return;
+        // A drawing thread records the work that has run: the console thread waits for it,
+        // asleep once a short spin is over.
         while (sTiles.recording.load(std::memory_order_relaxed) ||
                sTiles.recording.exchange(true, std::memory_order_acquire))
-            spinPause();
+            waitUntil([] { return !sTiles.recording.load(std::memory_order_relaxed); });
         sTiles.consoleHolds = true;
     }
     ~consoleHold() {
@@ -1091,8 +1155,11 @@ struct consoleHold {
 void mergeAll() {
     if (!sTiles.jobs)
         return;
-    while (sTiles.merged.load(std::memory_order_acquire) <
-           sTiles.published.load(std::memory_order_relaxed)) {
+    for (;;) {
+        const uint64_t merged = sTiles.merged.load(std::memory_order_acquire);
+        if (merged >= sTiles.published.load(std::memory_order_relaxed))
+            return;
+        const uint32_t seen = sTiles.handOvers.load();
         if (sTiles.consoleHolds) {
             mergeJobs(true);
             return;
@@ -1107,8 +1174,15 @@ void mergeAll() {
                 sTiles.published.load(std::memory_order_relaxed))
                 return;
         }
+        // Nothing to run or draw: the drawing threads run and record the rest. Waits for
+        // them to move on (asleep once a short spin is over).
         if (!runJob() && !drawPass(0))
-            spinPause();
+            waitUntil([&] {
+                return sTiles.merged.load(std::memory_order_acquire) != merged ||
+                       sTiles.handOvers.load() != seen || jobsWaiting() ||
+                       (mergeWaiting() && !sTiles.recording.load(std::memory_order_relaxed)) ||
+                       sTiles.stopping.load();
+            });
     }
 }
 
@@ -1284,6 +1358,12 @@ void drawRecorded() {
     // taken alone (one started while it was recorded drew beside the recording).
     const bool measurePool = measure && !sTiles.pooled;
     const uint64_t cpuStart = measurePool ? clockNs(CLOCK_PROCESS_CPUTIME_ID) : 0;
+    // One the pool started on while it was recorded is measured too, by what its flush
+    // waited against what drawing it alone there would have taken, and by the CPU time the
+    // process spent since the pool woke, without the console thread's own recording and the
+    // workers' geometry work (which the console thread does alone): the drawing.
+    const bool measureEarly = measure && sTiles.pooled && sTiles.pooledAtNs != 0;
+    const uint64_t ownAtFlush = measureEarly ? threadCpuNs() : 0;
     // Everything is handed over before the record is finishing; a record the pool has not
     // started on starts finished, so its threads are woken once.
     if (sTiles.pooled) {
@@ -1312,10 +1392,19 @@ void drawRecorded() {
         const uint64_t end = clockNs(CLOCK_MONOTONIC);
         sTiles.policy.drawnPooled(sTiles.work, end - start,
                                   clockNs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart, end);
+    } else if (measureEarly) {
+        const uint64_t end = clockNs(CLOCK_MONOTONIC);
+        const uint64_t all = clockNs(CLOCK_PROCESS_CPUTIME_ID) - sTiles.pooledAtCpuNs;
+        const uint64_t apart =
+            (ownAtFlush - sTiles.pooledAtOwnNs) +
+            (sTiles.workerJobCpuNs.load(std::memory_order_relaxed) - sTiles.pooledAtJobNs);
+        sTiles.policy.drawnPooled(sTiles.work, end - start, all > apart ? all - apart : 0, end);
     }
+    sTiles.pooledAtNs = 0;
     // A record the pool was woken for at a clear may have stayed short (the target changed
     // soon after): its work says little of the frame's, and it leaves the bands as they are.
-    const bool wasLong = sTiles.work >= SMALL_WORK;
+    // Where the count is the program's, a record is long from the work the policy pools.
+    const bool wasLong = sTiles.work >= (sTiles.autoThreads ? poolFrom() : SMALL_WORK);
     sTiles.longSinceClear |= wasLong;
     clearRecord();
     markDrawn();

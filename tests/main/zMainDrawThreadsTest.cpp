@@ -58,3 +58,20 @@ INSTANTIATE_TEST_SUITE_P(threads, drawThreads, ::testing::Values(0, 1, 2, 3, 8),
                          [](const ::testing::TestParamInfo<int>& p) {
                              return std::to_string(p.param);
                          });
+
+// A count of drawing threads outside 1 to 256 (0 being the program's own choice) is refused
+// before anything runs: status 2 and a line that names the option.
+TEST(drawThreadsOption, OutOfRangeCountsAreRefusedWithStatusTwo) {
+    const std::string dir = scratchDir("drawThreadsRefused");
+    for (const char* arg : {"-threads=257", "-threads=-1", "-threads=1000000"}) {
+        SCOPED_TRACE(arg);
+        const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QV27_PROGRAM +
+                                "' -data=" QV27_DEMO_DIR " -quiet -frames=1 " + arg + " >'" +
+                                dir + "/out' 2>'" + dir + "/err'";
+        const int raw = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 2);
+        EXPECT_NE(readFile(dir + "/err").find("-threads"), std::string::npos)
+            << readFile(dir + "/err");
+    }
+}
