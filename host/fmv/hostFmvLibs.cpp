@@ -122,10 +122,35 @@ void dropLoaderPages(const std::set<std::string>& before) {
         madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED);
 }
 
+// What the libraries' start-up code allocates, and never frees, is lost each time they are
+// unloaded; the leak check of a sanitizer build is told so rather than failing every run that
+// played a movie.
+#if defined(__SANITIZE_ADDRESS__)
+#define HOST_FMV_LIBS_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_FMV_LIBS_LEAK_CHECK 1
+#endif
+#endif
+#ifdef HOST_FMV_LIBS_LEAK_CHECK
+extern "C" void __lsan_disable();
+extern "C" void __lsan_enable();
+void* openLib(const char* file) {
+    __lsan_disable();
+    void* h = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    __lsan_enable();
+    return h;
+}
+#else
+void* openLib(const char* file) {
+    return dlopen(file, RTLD_NOW | RTLD_LOCAL);
+}
+#endif
+
 bool load() {
     const std::set<std::string> before = mappedFiles();
     for (int i = 0; i < LIB_COUNT; i++) {
-        sHandles[i] = dlopen(kLibs[i].file, RTLD_NOW | RTLD_LOCAL);
+        sHandles[i] = openLib(kLibs[i].file);
         // The decoder's loader pages go before the demuxer is loaded, so the two are not
         // resident at once (the decoder pulls in some hundred libraries, the demuxer a few
         // dozen network libraries more).
