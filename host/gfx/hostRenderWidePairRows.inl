@@ -124,8 +124,8 @@ uint64_t* acrossRoom() {
     }
     return tAcrossRoom.get();
 }
-// What acrossRoom's rows were filled for, and its texel rows filled: the same texture, addressing and
-// columns in the same batch (exactWideTriangle::batch) find the same entries.
+// What acrossRoom's rows were filled for, and which texel rows are filled: the same texture,
+// addressing and columns in the same batch (exactWideTriangle::batch) find the same entries.
 struct acrossFor {
     uint64_t batch;
     const RwUInt8* texels;
