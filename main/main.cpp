@@ -41,11 +41,10 @@ extern "C" void __lsan_do_leak_check();
 #endif
 
 // Every output is closed by the time the console stops (the pictures written, the hash and
-// WAV files finished; a save is written whole when it is made). Once the movie libraries are
-// loaded, a normal exit runs the finalisers of the hundred-odd libraries they pull in, which
-// only give back memory the process is losing anyway but each fault its library's code
-// back in: some four megabytes, more than the run held at its last frame. Then the process
-// leaves without them.
+// WAV files finished; a save is written whole when it is made). Once the movie libraries have
+// been loaded, a normal exit runs the finalisers of those of the libraries they pull in that
+// stay loaded after them, which only give back memory the process is losing anyway but each
+// fault its library's code back in. Then the process leaves without them.
 [[noreturn]] void leave(int status) {
     std::fflush(nullptr);
 #ifdef QV27_LEAK_CHECK
@@ -120,7 +119,7 @@ int main(int argc, char** argv) {
     // A run that halted before its first frame has already said why; "0 frames" adds nothing.
     if (!options.quiet && hostFrameCount() > 0)
         zMainRunPrintSummary(zMainRunSummarise());
-    if (hostFmvLibsLoaded())
+    if (hostFmvLibsEverLoaded())
         leave(result.exitCode);
     return result.exitCode;
 }

@@ -38,21 +38,14 @@ const libName kLibs[LIB_COUNT] = {
 
 void* sHandles[LIB_COUNT] = {};
 bool sLoaded = false;
+bool sEverLoaded = false;
 bool sFailed = false; // they would not load: not tried again (each try could lose memory)
 int sHolds = 0;
 bool sReported = false;
 bool sPretendMissing = false;
-// The libraries' read-only mappings that hold no page of the process's own, found once
-// they are all loaded: their pages can be dropped at any time and come back unchanged from
-// the page cache. The libraries stay loaded, so these stay theirs.
-struct pageRange {
-    unsigned long start, end;
-};
-std::vector<pageRange> sClean;
 
 void unload() {
     ffmpeg = hostFmvLibsApi{};
-    sClean.clear();
     for (int i = LIB_COUNT - 1; i >= 0; i--)
         if (sHandles[i]) {
             dlclose(sHandles[i]);
@@ -90,7 +83,7 @@ std::set<std::string> mappedFiles() {
 // no page of their own (nothing the loader wrote: those are private copies) are dropped
 // from the process; the pages decoding does use come back from the page cache as it
 // touches them, unchanged.
-void dropLoaderPages(const std::set<std::string>& before, std::vector<pageRange>* clean) {
+void dropLoaderPages(const std::set<std::string>& before) {
     FILE* f = std::fopen("/proc/self/smaps", "r");
     if (!f)
         return;
@@ -125,28 +118,44 @@ void dropLoaderPages(const std::set<std::string>& before, std::vector<pageRange>
     }
     finish();
     std::fclose(f);
-    for (const mapping& m : drop) {
+    for (const mapping& m : drop)
         madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED);
-        if (clean)
-            clean->push_back({m.start, m.end});
-    }
 }
 
-// Drops the pages of the libraries' clean mappings (decoding read them in again).
-void dropCleanPages() {
-    for (const pageRange& r : sClean)
-        madvise(reinterpret_cast<void*>(r.start), r.end - r.start, MADV_DONTNEED);
+// What the libraries' start-up code allocates, and never frees, is lost each time they are
+// unloaded; the leak check of a sanitizer build is told so rather than failing every run that
+// played a movie.
+#if defined(__SANITIZE_ADDRESS__)
+#define HOST_FMV_LIBS_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_FMV_LIBS_LEAK_CHECK 1
+#endif
+#endif
+#ifdef HOST_FMV_LIBS_LEAK_CHECK
+extern "C" void __lsan_disable();
+extern "C" void __lsan_enable();
+void* openLib(const char* file) {
+    __lsan_disable();
+    void* h = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    __lsan_enable();
+    return h;
 }
+#else
+void* openLib(const char* file) {
+    return dlopen(file, RTLD_NOW | RTLD_LOCAL);
+}
+#endif
 
 bool load() {
     const std::set<std::string> before = mappedFiles();
     for (int i = 0; i < LIB_COUNT; i++) {
-        sHandles[i] = dlopen(kLibs[i].file, RTLD_NOW | RTLD_LOCAL);
+        sHandles[i] = openLib(kLibs[i].file);
         // The decoder's loader pages go before the demuxer is loaded, so the two are not
         // resident at once (the decoder pulls in some hundred libraries, the demuxer a few
         // dozen network libraries more).
         if (sHandles[i] && i == avcodec)
-            dropLoaderPages(before, nullptr);
+            dropLoaderPages(before);
         if (!sHandles[i]) {
             const char* err = dlerror();
             report(std::string(err ? err : kLibs[i].file) + "; Debian's package " +
@@ -168,7 +177,7 @@ bool load() {
         unload();
         return false;
     }
-    dropLoaderPages(before, &sClean);
+    dropLoaderPages(before);
     return true;
 }
 
@@ -187,6 +196,7 @@ bool hostFmvLibsAcquire() {
         return false;
     }
     sLoaded = true;
+    sEverLoaded = true;
     sHolds++;
     return true;
 }
@@ -196,11 +206,11 @@ void hostFmvLibsRelease() {
         return;
     if (--sHolds > 0 || !sLoaded)
         return;
-    // The last movie is done: the pages its decoding touched in the libraries go back as the
-    // loader's did (they come back from the page cache for the next movie), and what the
-    // decoders freed is given back to the system, so the scene loaded after a logo movie
-    // does not hold the movie's memory beside its own.
-    dropCleanPages();
+    // The last movie is done: the libraries go, with the pages the loader wrote in them, and
+    // what the decoders freed is given back to the system, so the scene loaded after a logo
+    // movie does not hold the movie's memory beside its own.
+    unload();
+    sLoaded = false;
     malloc_trim(0);
 }
 
@@ -210,6 +220,10 @@ bool hostFmvLibsLoaded() {
 
 int hostFmvLibsHolds() {
     return sHolds;
+}
+
+bool hostFmvLibsEverLoaded() {
+    return sEverLoaded;
 }
 
 void hostFmvLibsPretendMissing(bool missing) {
@@ -236,6 +250,10 @@ bool hostFmvLibsLoaded() {
 
 int hostFmvLibsHolds() {
     return 0;
+}
+
+bool hostFmvLibsEverLoaded() {
+    return false;
 }
 
 void hostFmvLibsPretendMissing(bool) {}

@@ -4,12 +4,12 @@
 // seconds of logo movie. A machine without them still runs the program; the first movie
 // says, in one line, which library is missing.
 //
-// Once loaded they stay loaded until the process ends: their own start-up code allocates
-// memory that their unloading never gives back (some twelve kilobytes each time), so a
-// program that let them go after every movie would lose that much per movie. The pages the
-// loader read are dropped as each library is loaded, and those decoding read once the last
-// movie lets the libraries go (hostFmvLibsRelease), with what the decoders freed: between
-// movies only the pages the loader wrote stay resident.
+// They are loaded while a movie is open and unloaded when the last one closes: the loader
+// writes some four megabytes of their pages (relocations) that would otherwise stay the
+// process's own for the rest of the run, while a scene needs none of it. Each load costs
+// about a fifth of a second and loses what their own start-up code allocates (some twelve
+// kilobytes), which a handful of movies a session can afford. The pages the loader only read
+// are dropped as each library is loaded.
 //
 // The build needs FFmpeg's headers (QV27_HAVE_FFMPEG): the functions are declared by them,
 // and the library names carry the major versions the headers were written for.
@@ -81,12 +81,15 @@ extern hostFmvLibsApi ffmpeg;
 // Takes a hold on the libraries, loading them first when they are not loaded yet; false (and
 // one line on stderr naming what is missing, the first time) when they will not load.
 bool hostFmvLibsAcquire();
-// Lets go of a hold; the libraries stay loaded for the next movie (the last hold let go
-// gives back the pages decoding read, which the next movie reads again from the page cache).
+// Lets go of a hold; the last hold let go unloads the libraries and gives back what the
+// decoders freed (the next movie loads them again).
 void hostFmvLibsRelease();
 // Whether the libraries are loaded now, and how many holds are taken on them.
 bool hostFmvLibsLoaded();
 int hostFmvLibsHolds();
+// Whether they were loaded at any time in this run (some of the libraries they pull in
+// cannot be unloaded and keep their finalisers for the exit).
+bool hostFmvLibsEverLoaded();
 // Fault injection for tests: while set, the libraries act as if they were not installed
 // (and the next failure to load is reported again).
 void hostFmvLibsPretendMissing(bool missing);

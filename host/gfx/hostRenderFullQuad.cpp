@@ -183,6 +183,9 @@ struct remembered {
     std::vector<uint32_t> colour;
 };
 remembered sLast;
+// An opaque full-target quad came since the last frame was shown: what is remembered is
+// still in use.
+bool sSeenSinceShown = false;
 
 // The key of a quad drawn under the states onto the target: false when its texture is larger
 // than the target (comparing the texels must cost less than drawing the quad).
@@ -440,6 +443,7 @@ void hostRenderQuadStrip(const hostRenderVertex v[4]) {
         drawQuad(v);
         return;
     }
+    sSeenSinceShown = true;
     const size_t pixels = static_cast<size_t>(target->width) * target->height;
     uint32_t* out = reinterpret_cast<uint32_t*>(target->pixels);
     const bool again = sameAsLast(key, kit);
@@ -483,6 +487,12 @@ void hostRenderQuadForget() {
     hostRenderQuadChainEnd();
     sLast = remembered{};
     sChain = chainState{};
+}
+
+void hostRenderQuadFrameShown() {
+    if (!sSeenSinceShown)
+        hostRenderQuadForget();
+    sSeenSinceShown = false;
 }
 
 hostRenderQuadStats hostRenderGetQuadStats() {

@@ -22,6 +22,12 @@ void hostRenderQuadChainEnd();
 // Drops the colours remembered from an opaque quad and its chain (the memory goes back too).
 void hostRenderQuadForget();
 
+// A frame was shown: if no opaque full-target quad was drawn in it, the one remembered is
+// dropped with its colours (the front end's backdrop stays remembered only while the front
+// end shows it; a scene drawn after it does not keep a screen's worth of colours it never
+// copies). A quad that comes back is learnt again in two frames, drawn as usual meanwhile.
+void hostRenderQuadFrameShown();
+
 // For tests: how many quads were settled without their pixels being stepped, in total since
 // the start: those that only wrote depth or nothing, those of one colour filled, and those
 // copied from the time before.

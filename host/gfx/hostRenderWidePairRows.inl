@@ -107,9 +107,25 @@ struct pairRowRuns {
 // less 32768, a channel to a 16-bit lane (each sum at most 255 x 256, so it fits).
 constexpr int kAcrossColumns = 8192; // columns of all texel rows together (64 KB)
 constexpr int kAcrossRows = 1024;    // the most texel rows
-alignas(64) thread_local uint64_t tAcross[kAcrossColumns];
-// What tAcross was filled for, and its texel rows filled: the same texture, addressing and
-// columns in the same batch (exactWideTriangle::batch) find the same entries.
+// Made on a thread's first use: as a thread-local array it would sit in every thread's
+// static TLS block, which the system zeroes (makes resident) in each thread the process
+// starts, drawing or not.
+struct acrossFree {
+    void operator()(uint64_t* p) const { std::free(p); }
+};
+thread_local std::unique_ptr<uint64_t, acrossFree> tAcrossRoom;
+uint64_t* acrossRoom() {
+    if (!tAcrossRoom) {
+        void* p = std::aligned_alloc(64, sizeof(uint64_t) * kAcrossColumns);
+        if (!p)
+            std::abort();
+        std::memset(p, 0, sizeof(uint64_t) * kAcrossColumns);
+        tAcrossRoom.reset(static_cast<uint64_t*>(p));
+    }
+    return tAcrossRoom.get();
+}
+// What acrossRoom's rows were filled for, and which texel rows are filled: the same texture,
+// addressing and columns in the same batch (exactWideTriangle::batch) find the same entries.
 struct acrossFor {
     uint64_t batch;
     const RwUInt8* texels;
@@ -167,6 +183,7 @@ QV27_WIDE bool acrossRowsWide(const exactWideTriangle& s, const exactWideRow& se
         tAcrossFor = now;
     }
     uint64_t* const done = tAcrossDone;
+    uint64_t* const tAcross = acrossRoom();
     const size_t texelStride = static_cast<size_t>(n) * 4;
     // Each column's weight in its texel's four channels.
     const __m512i spread = _mm512_set_epi16(14, 14, 14, 14, 12, 12, 12, 12, 10, 10, 10, 10, 8, 8, 8,

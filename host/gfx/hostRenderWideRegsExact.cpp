@@ -3,6 +3,9 @@
 // (-ffp-contract=off), so every product is rounded as the baseline rounds it.
 #include "host/gfx/hostRenderDraw.h"
 
+#include <cstdlib>
+#include <memory>
+
 #define QV27_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
 #define QV27_EXACT_TABLE kWideRegsExact
 // The rows of one texel row pair (hostRenderWidePairRows.inl) also take 512-bit registers here.

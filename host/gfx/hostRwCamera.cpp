@@ -1,6 +1,7 @@
 #include "host/gfx/hostRwCamera.h"
 
 #include "host/gfx/hostRender.h"
+#include "host/gfx/hostRenderFullQuad.h"
 #include "host/gfx/hostRpWorld.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwMatrix.h"
@@ -332,6 +333,7 @@ RwCamera* RwCameraShowRaster(RwCamera* camera, void*, RwUInt32) {
         // frame starts from black whether or not its code clears the camera.
         const RwRGBA black = {0, 0, 0, 255};
         RwCameraClear(camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        hostRenderQuadFrameShown();
     }
     // Pace: hold the picture back until the minimum retrace count since the last show
     // is one retrace away; the flip then happens at that retrace.

@@ -33,7 +33,7 @@ class hostFmvLibsTest : public ::testing::Test {
 
 } // namespace
 
-TEST_F(hostFmvLibsTest, HeldWhileAMovieIsOpenAndKeptLoadedAfterTheLast) {
+TEST_F(hostFmvLibsTest, HeldWhileAMovieIsOpenAndUnloadedAfterTheLast) {
     const std::vector<uint8_t> bytes = smallMovie();
     EXPECT_EQ(hostFmvLibsHolds(), 0); // asking whether movies play takes no hold
     HBINK a = BinkOpenMemory(bytes.data(), bytes.size(), 0, "a");
@@ -47,11 +47,13 @@ TEST_F(hostFmvLibsTest, HeldWhileAMovieIsOpenAndKeptLoadedAfterTheLast) {
     ASSERT_TRUE(BinkDoFrame(b)); // the other movie still decodes
     BinkClose(b);
     EXPECT_EQ(hostFmvLibsHolds(), 0);
-    EXPECT_TRUE(hostFmvLibsLoaded()); // kept for the next movie
+    EXPECT_FALSE(hostFmvLibsLoaded()); // their relocated pages go with them
 
-    // The next movie decodes with them, and a movie that fails to open lets go of its hold.
+    // The next movie loads them again and decodes, and a movie that fails to open lets go of
+    // its hold.
     HBINK c = BinkOpenMemory(bytes.data(), bytes.size(), 0, "c");
     ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(hostFmvLibsLoaded());
     EXPECT_TRUE(BinkDoFrame(c));
     BinkClose(c);
     const std::string text = "not a movie";

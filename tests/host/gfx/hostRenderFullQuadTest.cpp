@@ -354,6 +354,43 @@ TEST_F(fullQuadTest, AnOpaqueQuadDrawnAgainAsBeforeIsCopiedWithTheSamePixels) {
     RwRasterDestroy(tex);
 }
 
+// The remembered quad stays while every frame shown draws it, and is let go (its colours
+// with it) once a frame is shown without it: the next time it comes it is drawn, and learnt
+// again, with the same pixels throughout.
+TEST_F(fullQuadTest, AnOpaqueQuadMissingFromAShownFrameIsForgotten) {
+    const quad q = screenQuad(0, 0, W, H, 0.5f, 255, 1.0f);
+    const auto opaque = [](hostRenderStates& s) {
+        s.srcBlend = rwBLENDONE;
+        s.destBlend = rwBLENDZERO;
+        s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
+        s.zTest = 0;
+        s.zWrite = 0;
+        s.cullMode = rwCULLMODECULLNONE;
+    };
+    hostRenderSetThreads(1);
+    hostRenderQuadForget();
+    testCamera cam(W, H);
+    // Each step: whether a frame without the quad is shown before it, and whether the quad
+    // is then copied.
+    struct step {
+        bool frameWithoutIt;
+        uint32_t copied;
+    };
+    const step steps[] = {{false, 0}, {false, 0}, {false, 1}, {false, 1},
+                          {true, 0},  {false, 0}, {false, 1}};
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++) {
+        SCOPED_TRACE(i);
+        if (steps[i].frameWithoutIt)
+            hostRenderQuadFrameShown();
+        const targetBytes want = frame(cam, 1, q, false, opaque);
+        const uint32_t copied = hostRenderGetQuadStats().copied;
+        const targetBytes got = frame(cam, 1, q, true, opaque);
+        expectSameBytes(got, want);
+        EXPECT_EQ(hostRenderGetQuadStats().copied - copied, steps[i].copied);
+        hostRenderQuadFrameShown(); // the frame that drew it
+    }
+}
+
 TEST_F(fullQuadTest, AnOpaqueQuadWithAnythingChangedIsDrawnAgain) {
     RwRaster* tex = patternTexture();
     const auto backdrop = [tex](hostRenderStates& s) {
