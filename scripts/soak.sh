@@ -43,7 +43,7 @@ returns=$(awk '/^SOAKTEST: Scene .* state .* frames on: / {
         checked++
         if (hash != first[scene]) {
             differing++
-            print "  " scene " entered at frame " substr($6, 1, length($6) - 1) ": " hash \
+            print "  " scene " entered at frame " substr($7, 1, length($7) - 1) ": " hash \
                   ", first visit " first[scene] > "/dev/stderr"
         }
     }
