@@ -788,6 +788,10 @@ void deinit() {
     hud.frame_uv_count = 0;
     hud.mark_count = 0;
     CBFXtra_Forget();
+    // A boss's launch camera lay in the scene too: the next scene's boss hands over its own.
+    Cam_Launch = nullptr;
+    Cam_Return = nullptr;
+    xCamLaunchCam = nullptr;
 }
 
 bool CheckAbilityToLaunch() {
