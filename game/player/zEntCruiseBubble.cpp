@@ -41,6 +41,7 @@
 #include "game/zGameExtras.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
+#include "host/os/hostOS.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -793,6 +794,11 @@ void deinit() {
     Cam_Return = nullptr;
     xCamLaunchCam = nullptr;
 }
+
+namespace {
+// A run switched off in a scene never left it: what deinit drops lay in that run's memory.
+const bool sPowerOnHooked = hostAddPowerOnHook(deinit);
+} // namespace
 
 bool CheckAbilityToLaunch() {
     // The player's free-move mode belongs to the car, which is not the first character.
