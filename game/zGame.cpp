@@ -59,9 +59,11 @@
 #include "game/zGameExtras.h"
 #include "game/zGameScreenTransition.h"
 #include "game/zGameState.h"
+#include "game/zStateHash.h"
 #include "game/zGlobals.h"
 #include "game/zPortal.h"
 #include "host/gfx/hostRwEngine.h"
+#include "host/os/hostHash.h"
 #include "host/os/hostOS.h"
 #include "platform/async/iAsync.h"
 #include "platform/camera/iCamera.h"
@@ -979,6 +981,10 @@ int32_t sSoakIndex = 0;
 int32_t sSoakCount = -1; // -1: not counted yet
 int32_t sSoakDirection = SOAK_FORWARD;
 int32_t sSoakSwitches = 0;
+// The scene seen ready at the end of the last frame (0: none) and the frame it was first
+// seen ready at.
+uint32_t sSoakSceneSeen = 0;
+uint32_t sSoakSceneEntry = 0;
 
 uint32_t soakCode(int32_t index) {
     const char* code = soaklevels[index];
@@ -1058,9 +1064,35 @@ void zGameSoakRestart() {
     sSoakDirection = SOAK_FORWARD;
     sSoakSwitches = 0;
     soaktime = 4.0f;
+    sSoakSceneSeen = 0;
 }
 
 namespace {
 // Every power-on starts the soak over: the list it counted may not be the next run's.
 const bool sSoakPowerOnHooked = hostAddPowerOnHook(zGameSoakRestart);
+
+// At the end of every frame of a soak test: a scene that has been ready for
+// SOAK_CHECK_FRAMES frames since its entry reports its state hash, the same at every visit
+// when leaving a scene leaves nothing behind that the next visit plays differently.
+void soakWatchScene(uint32_t frame) {
+    const zScene* sc = globals.sceneCur;
+    const uint32_t id = gSoak != 0 && sc != nullptr && sc->ready != 0 ? sc->sceneID : 0;
+    if (id != sSoakSceneSeen) {
+        sSoakSceneSeen = id;
+        sSoakSceneEntry = frame;
+        return;
+    }
+    if (id == 0 || frame - sSoakSceneEntry != SOAK_CHECK_FRAMES)
+        return;
+    hostHash h;
+    hostHashInit(h);
+    hostHashU32(h, static_cast<uint32_t>(gGameMode));
+    hostHashU32(h, static_cast<uint32_t>(gGameState));
+    zStateHashSceneFeed(h);
+    OSReport("SOAKTEST: Scene %s entered at frame %u, state %u frames on: %016llx\n",
+             xUtil_idtag2string(id, 0), sSoakSceneEntry, SOAK_CHECK_FRAMES,
+             static_cast<unsigned long long>(hostHashFinish(h)));
+}
+
+const bool sSoakWatchHooked = (hostAddFrameEndObserver(soakWatchScene), true);
 } // namespace

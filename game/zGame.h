@@ -73,6 +73,11 @@ void zGameSoakStep(float dt);
 // Starts the soak state over: the list is counted again, forward from its first entry,
 // and `soaktime` is 4.0.
 void zGameSoakRestart();
+// In a soak test, SOAK_CHECK_FRAMES video frames after a scene is first seen ready at a
+// frame's end, the game reports "SOAKTEST: Scene DM01 entered at frame F, state 60 frames
+// on: HASH", HASH the game mode, state and scene part of the replay hash (zStateHash.h):
+// scripts/soak.sh checks that every visit to a scene reports its first visit's.
+constexpr uint32_t SOAK_CHECK_FRAMES = 60;
 
 // The frame time of the current frame, seconds: measured, at most 0.1, one video frame on
 // the first frame of a loop and 1/30 on the frame after a disc error.

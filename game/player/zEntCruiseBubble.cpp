@@ -41,6 +41,7 @@
 #include "game/zGameExtras.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
+#include "host/os/hostOS.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -788,7 +789,16 @@ void deinit() {
     hud.frame_uv_count = 0;
     hud.mark_count = 0;
     CBFXtra_Forget();
+    // A boss's launch camera lay in the scene too: the next scene's boss hands over its own.
+    Cam_Launch = nullptr;
+    Cam_Return = nullptr;
+    xCamLaunchCam = nullptr;
 }
+
+namespace {
+// A run switched off in a scene never left it: what deinit drops lay in that run's memory.
+const bool sPowerOnHooked = hostAddPowerOnHook(deinit);
+} // namespace
 
 bool CheckAbilityToLaunch() {
     // The player's free-move mode belongs to the car, which is not the first character.

@@ -830,8 +830,12 @@ void zEntPlayer_SceneExit() {
     p.modelTamblor = p.modelDorrel = p.modelTambQel = p.modelCar = nullptr;
     // The car's sound groups lay in the scene's packs; its next set-up looks them up again.
     zCarSoundClearAssetTable();
-    // The rolling ball's boulder goes with the scene.
+    // The rolling ball's boulder goes with the scene, and so does a roll waiting to start or
+    // end on it: the next scene's player starts on his feet.
     boulderVehicle = nullptr;
+    boulderRollShouldStart = 0;
+    boulderRollShouldEnd = 0;
+    gTambBall = 0;
     p.lassoTagModel = nullptr;
     p.wandModel = nullptr;
     for (xModelInstance*& slot : p.costumeAtomics)

@@ -16,6 +16,7 @@
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 
 #include <cstring>
 
@@ -128,6 +129,12 @@ void zSceneObjHashtableExit() {
     scobj_size = -1;
     nidbps = -1;
 }
+
+namespace {
+// A run switched off in a scene never left it: the table lay in that run's memory, and the
+// next run must find nothing in it until its own scene opens one.
+const bool sHashtablePowerOnHooked = hostAddPowerOnHook(zSceneObjHashtableExit);
+} // namespace
 
 bool zSceneObjHashtableAdd(uint32_t id, xBase* b) {
     // An entry under id 0 would sit in a slot that reads as empty.

@@ -144,6 +144,9 @@ class zNMETurretTest : public fixture {
 
     void SetUp() override {
         fixture::SetUp();
+        // The generator runs on from test to test, as it does from scene to scene: a
+        // barrel's sweep picks its first end from it.
+        xrand_RandomInit();
         for (int32_t t = 0; t < HAZ_TYPE_COUNT; t++) {
             GlobalData::haztypeHandlers[t] = saved[t];
             saved[t]->ScenePrepare();

@@ -61,6 +61,10 @@ class zEntCruiseBubbleRun : public ::testing::Test {
 
         gCurrentPlayer = 0;
         g_flg_chEnabled = 0;
+        // No boss here: an earlier scene's launch camera is gone with it.
+        Cam_Launch = nullptr;
+        Cam_Return = nullptr;
+        xCamLaunchCam = nullptr;
         globals.pad[0] = &pad;
         pad = {};
         zPlayerGlobals& p = globals.player;
@@ -614,3 +618,16 @@ TEST_F(zEntCruiseBubbleRun, RestoreEndsTheRunAQuarterSecondLater) {
 }
 
 } // namespace
+
+// The boss's launch camera lies in its scene: once the scene is left, a launch in the next
+// one never swings to it.
+TEST_F(zEntCruiseBubbleRun, TheBossLaunchCameraIsDroppedWithTheScene) {
+    alignas(xCam) unsigned char boss[sizeof(xCam)] = {}; // never looked into
+    xCamLaunchCam = reinterpret_cast<xCam*>(boss);
+    Cam_Launch = xCamLaunch;
+    Cam_Return = xCamReturn;
+    deinit();
+    EXPECT_EQ(xCamLaunchCam, nullptr);
+    EXPECT_EQ(Cam_Launch, nullptr);
+    EXPECT_EQ(Cam_Return, nullptr);
+}

@@ -36,6 +36,9 @@ class zEntPlayerSwitchTest : public ::testing::Test {
         frame.transform.pos = {3.0f, 0.0f, -2.0f};
         gReticleTarget[0] = gReticleTarget[1] = &target;
         g_doPlayerUpdateAgainDueToPlayerSwitch = 0;
+        // On his feet: no roll waiting and not the ball.
+        boulderRollShouldStart = 0;
+        gTambBall = 0;
     }
     void TearDown() override {
         globals.player = saved;
@@ -164,4 +167,23 @@ TEST_F(zEntPlayerSwitchTest, ARollRequestWithTheFirstAlreadySelectedStillTriesTh
     // Not the plain first-character switch: no second run of the update.
     EXPECT_EQ(g_doPlayerUpdateAgainDueToPlayerSwitch, 0u);
     EXPECT_EQ(gReticleTarget[0], &target);
+}
+
+// A scene left while a roll on its ball was waiting to start (the ball's event came, the
+// portal was taken first): the next scene's player starts on his feet, as his first.
+TEST_F(zEntPlayerSwitchTest, ARollWaitingWhenTheSceneEndsIsNotTakenIntoTheNext) {
+    boulderRollShouldStart = 1;
+    gTambBall = 1;
+    zEntPlayer_SceneExit();
+    EXPECT_EQ(boulderRollShouldStart, 0u);
+    EXPECT_EQ(boulderRollShouldEnd, 0u);
+    EXPECT_EQ(gTambBall, 0u);
+    // The next scene's set-up gives him his models again.
+    globals.player.modelTamblor = &tamblor;
+    globals.player.modelDorrel = &dorrel;
+    gCurrentPlayer = 0;
+    lastgCurrentPlayer = 4;
+    zEntPlayer_UpdateCharacterSwitchingInMidPlayerUpdate(&ent, nullptr, 0.0f);
+    EXPECT_EQ(ent.model, &tamblor);
+    EXPECT_EQ(lastgCurrentPlayer, 0);
 }

@@ -13,6 +13,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/player/zPlayer.h"
 #include "game/scene/zSceneLoadTestUtil.h"
+#include "game/ui/zUICustomExtras.h"
 #include "game/zGame.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
@@ -38,12 +39,16 @@ class zPlayerCreateTest : public sceneLoadTest {
         zConfig_resetMaps();
         zHud::hud_system::instance().destroy();
         gGameState = 0;
+        // No alternate costume switched on: the extras and cheats a player turned on stay
+        // on from scene to scene, and an earlier test may have left one on.
+        zUICustomExtrasManager::SetCostumeQuery([](int32_t) { return 0u; });
     }
     void TearDown() override {
         gGameMode = eGameMode_None;
         gGameState = 0;
         gCurrentPlayer = 0;
         carCam = nullptr;
+        zUICustomExtrasManager::SetCostumeQuery(nullptr);
         zHud::hud_system::instance().destroy();
         zConfig_resetMaps();
         sceneLoadTest::TearDown();

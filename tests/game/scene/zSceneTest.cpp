@@ -2,6 +2,8 @@
 
 #include "core/base/xBase.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
+#include "testUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,21 @@ TEST_F(hashTable, FindsNothingAfterSceneExit) {
     EXPECT_EQ(zSceneFindObject(42), nullptr);
     EXPECT_FALSE(zSceneObjHashtableAdd(43, &a));
     EXPECT_EQ(zSceneFindObject(43), nullptr);
+}
+
+// A run switched off while a scene was loaded: the next run finds nothing before its own
+// scene opens a table (a lookup at a retrace during its first load read the old run's).
+TEST_F(hashTable, FindsNothingAfterARunSwitchedOffInAScene) {
+    open(8192);
+    xBase a = objectWithId(42);
+    ASSERT_TRUE(zSceneObjHashtableAdd(42, &a));
+    xBase* found = &a;
+    qv27test::runConsole({"-frames=2"}, [&](int, char**) {
+        OSInit(); // the console's start-up
+        found = zSceneFindObject(42);
+        hostPowerOff();
+    });
+    EXPECT_EQ(found, nullptr);
 }
 
 TEST_F(hashTable, OnlyPowerOfTwoStorageOpensTheTable) {
