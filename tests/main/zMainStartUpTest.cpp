@@ -55,14 +55,14 @@ TEST(startUp, AHeadlessRunLoadsNeitherMovieNorWindowLibraries) {
 }
 
 // The demo's logo movie (written by tools/fmvwrite) plays from the first frames and ends
-// before frame 100. The libraries stay loaded after it: unloading them lost the memory their
-// own start-up code had allocated, each time.
-TEST(startUp, TheLogoMovieLoadsTheMovieLibrariesAndKeepsThem) {
+// before frame 100. The libraries are let go once it closes: their relocated pages would
+// otherwise hold some 4 MB of the program's own memory for the rest of the run.
+TEST(startUp, TheLogoMovieLoadsTheMovieLibrariesAndLetsThemGoAfterIt) {
     if (!hostFmvAvailable())
         GTEST_SKIP() << "no FFmpeg";
     const std::string log = loaderLog(150);
     EXPECT_TRUE(hasLine(log, "libavcodec.so", "dynamically loaded")) << log;
-    EXPECT_FALSE(hasLine(log, "libavcodec.so", "destroying link map")) << "unloaded: " << log;
-    EXPECT_FALSE(hasLine(log, "libavformat.so", "destroying link map")) << log;
+    EXPECT_TRUE(hasLine(log, "libavcodec.so", "destroying link map")) << "kept: " << log;
+    EXPECT_TRUE(hasLine(log, "libavformat.so", "destroying link map")) << log;
     EXPECT_FALSE(has(log, "libSDL2")) << log;
 }
