@@ -50,7 +50,11 @@ struct zorvLog {
     int frames = 0;
     int stageHealth[3] = {-1, -1, -1}; // the hit points at the first frame
     int volleysBeforeTaunt = 0;        // fire attacks begun before the taunt
-    int hurtVolleys = 0;               // fire attacks that hurt the player before the taunt
+    int hurtVolleys = 0;               // fire attacks that hurt the player, in any cycle
+    std::vector<int> tauntFrames;      // every taunt's first frame
+    std::vector<int> volleysToTaunt;   // fire attacks begun since the previous taunt (or start)
+    std::vector<int> povStarts;        // every point-of-view phase's first frame
+    int volleysSinceTaunt = 0;
     int tauntFrame = -1, tauntEndFrame = -1;
     uint32_t tauntCamMode = 99;         // the camera mode during the taunt
     int povFrame = -1, povCamFrames = 0, povFrames = 0;
@@ -94,6 +98,15 @@ void watch(uint32_t frame) {
     if (st != sLog.lastState) {
         if (st == ZORV_FIRE && sLog.tauntFrame < 0)
             sLog.volleysBeforeTaunt++;
+        if (st == ZORV_FIRE)
+            sLog.volleysSinceTaunt++;
+        if (st == ZORV_TAUNT) {
+            sLog.tauntFrames.push_back(f);
+            sLog.volleysToTaunt.push_back(sLog.volleysSinceTaunt);
+            sLog.volleysSinceTaunt = 0;
+        }
+        if (st == ZORV_POV_START && sLog.lastState == ZORV_TAUNT)
+            sLog.povStarts.push_back(f);
         if (st == ZORV_TAUNT && sLog.tauntFrame < 0)
             sLog.tauntFrame = f;
         if (st == ZORV_POV_START && sLog.povFrame < 0) {
@@ -112,8 +125,7 @@ void watch(uint32_t frame) {
             sLog.stunFrom = sLog.lastState;
         }
     }
-    if (sLog.tauntFrame < 0 && sLog.lastState == ZORV_FIRE && st == ZORV_IDLE &&
-        z->player_hurt != 0)
+    if (sLog.lastState == ZORV_FIRE && st == ZORV_IDLE && z->player_hurt != 0)
         sLog.hurtVolleys++;
     if (st == ZORV_TAUNT)
         sLog.tauntCamMode = std::min(sLog.tauntCamMode, z->cam.cam_mode);
@@ -208,6 +220,15 @@ TEST(zMainDemoZorvath, ThePadDodgesTheHoseTurnsTheDeflectorsStunsZorvathAndStrik
     EXPECT_EQ(sLog.hits.front().stage, 0u);
     EXPECT_EQ(sLog.hits.front().before, 6);
     EXPECT_EQ(sLog.hits.front().after, 3);
+
+    // After the hit the fight begins again in stage 0 with its 3 hit points left: three more
+    // volleys of the hose, all missed, bring a second taunt and a second point-of-view phase,
+    // 2.5 s later.
+    ASSERT_EQ(sLog.tauntFrames.size(), 2u) << "no second taunt after the hit";
+    EXPECT_GT(sLog.tauntFrames[1], sLog.hits.front().frame);
+    EXPECT_EQ(sLog.volleysToTaunt[1], 3);
+    ASSERT_EQ(sLog.povStarts.size(), 2u) << "no second point-of-view phase";
+    EXPECT_NEAR(sLog.povStarts[1] - sLog.tauntFrames[1], 150, 3);
 
     // He came through it unhurt.
     EXPECT_EQ(sLog.leastPlayerHealth, sLog.playerHealthStart);
