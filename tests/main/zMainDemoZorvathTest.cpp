@@ -55,6 +55,8 @@ struct zorvLog {
     std::vector<int> volleysToTaunt;   // fire attacks begun since the previous taunt (or start)
     std::vector<int> povStarts;        // every point-of-view phase's first frame
     int volleysSinceTaunt = 0;
+    int restAtSecondPov = -1;          // deflectors at rest as the second phase began
+    int turnedAgainFrame[5] = {-1, -1, -1, -1, -1}; // first frame off its rest in that phase
     int tauntFrame = -1, tauntEndFrame = -1;
     uint32_t tauntCamMode = 99;         // the camera mode during the taunt
     int povFrame = -1, povCamFrames = 0, povFrames = 0;
@@ -105,8 +107,14 @@ void watch(uint32_t frame) {
             sLog.volleysToTaunt.push_back(sLog.volleysSinceTaunt);
             sLog.volleysSinceTaunt = 0;
         }
-        if (st == ZORV_POV_START && sLog.lastState == ZORV_TAUNT)
+        if (st == ZORV_POV_START && sLog.lastState == ZORV_TAUNT) {
             sLog.povStarts.push_back(f);
+            if (sLog.povStarts.size() == 2) {
+                sLog.restAtSecondPov = 0;
+                for (int i = 0; i < 5; i++)
+                    sLog.restAtSecondPov += z->DeflectorAtRest(i) ? 1 : 0;
+            }
+        }
         if (st == ZORV_TAUNT && sLog.tauntFrame < 0)
             sLog.tauntFrame = f;
         if (st == ZORV_POV_START && sLog.povFrame < 0) {
@@ -136,6 +144,10 @@ void watch(uint32_t frame) {
     for (int i = 0; i < 5; i++)
         if (sLog.turnedFrame[i] < 0 && !z->DeflectorAtRest(i))
             sLog.turnedFrame[i] = f;
+    if (sLog.povStarts.size() == 2)
+        for (int i = 0; i < 5; i++)
+            if (sLog.turnedAgainFrame[i] < 0 && !z->DeflectorAtRest(i))
+                sLog.turnedAgainFrame[i] = f;
     const uint32_t stage = std::min<uint32_t>(z->stage, 2);
     if (stage == sLog.lastStage && z->stage_hp[stage] != sLog.lastHp)
         sLog.hits.push_back({f, sLog.lastState, stage, sLog.lastHp, z->stage_hp[stage]});
@@ -229,6 +241,17 @@ TEST(zMainDemoZorvath, ThePadDodgesTheHoseTurnsTheDeflectorsStunsZorvathAndStrik
     EXPECT_EQ(sLog.volleysToTaunt[1], 3);
     ASSERT_EQ(sLog.povStarts.size(), 2u) << "no second point-of-view phase";
     EXPECT_NEAR(sLog.povStarts[1] - sLog.tauntFrames[1], 150, 3);
+    // The hit turned all five deflectors back; in the second phase his spins at the second,
+    // third, fourth and fifth buttons turn theirs again, in that order.
+    EXPECT_EQ(sLog.restAtSecondPov, 5);
+    EXPECT_EQ(sLog.turnedAgainFrame[0], -1);
+    for (int i = 1; i < 5; i++) {
+        SCOPED_TRACE("deflector " + std::to_string(i + 1));
+        EXPECT_GT(sLog.turnedAgainFrame[i], sLog.povStarts[1]) << "not turned again";
+        if (i > 1) {
+            EXPECT_GT(sLog.turnedAgainFrame[i], sLog.turnedAgainFrame[i - 1]);
+        }
+    }
 
     // He came through it unhurt.
     EXPECT_EQ(sLog.leastPlayerHealth, sLog.playerHealthStart);
