@@ -55,6 +55,7 @@ struct zorvLog {
     std::vector<int> volleysToTaunt;   // fire attacks begun since the previous taunt (or start)
     std::vector<int> povStarts;        // every point-of-view phase's first frame
     int volleysSinceTaunt = 0;
+    std::vector<int> stunFrames;       // every stun's first frame
     int restAtSecondPov = -1;          // deflectors at rest as the second phase began
     int turnedAgainFrame[5] = {-1, -1, -1, -1, -1}; // first frame off its rest in that phase
     int tauntFrame = -1, tauntEndFrame = -1;
@@ -128,6 +129,8 @@ void watch(uint32_t frame) {
             sLog.reflectUpright = z->first_upright;
             sLog.reflectReflected = z->reflected;
         }
+        if (st == ZORV_STUN)
+            sLog.stunFrames.push_back(f);
         if (st == ZORV_STUN && sLog.stunFrame < 0) {
             sLog.stunFrame = f;
             sLog.stunFrom = sLog.lastState;
@@ -242,9 +245,8 @@ TEST(zMainDemoZorvath, ThePadDodgesTheHoseTurnsTheDeflectorsStunsZorvathAndStrik
     ASSERT_EQ(sLog.povStarts.size(), 2u) << "no second point-of-view phase";
     EXPECT_NEAR(sLog.povStarts[1] - sLog.tauntFrames[1], 150, 3);
     // The hit turned all five deflectors back; in the second phase his spins at the second,
-    // third, fourth and fifth buttons turn theirs again, in that order.
+    // third, fourth, fifth and first buttons turn theirs again, in that order.
     EXPECT_EQ(sLog.restAtSecondPov, 5);
-    EXPECT_EQ(sLog.turnedAgainFrame[0], -1);
     for (int i = 1; i < 5; i++) {
         SCOPED_TRACE("deflector " + std::to_string(i + 1));
         EXPECT_GT(sLog.turnedAgainFrame[i], sLog.povStarts[1]) << "not turned again";
@@ -252,6 +254,18 @@ TEST(zMainDemoZorvath, ThePadDodgesTheHoseTurnsTheDeflectorsStunsZorvathAndStrik
             EXPECT_GT(sLog.turnedAgainFrame[i], sLog.turnedAgainFrame[i - 1]);
         }
     }
+    EXPECT_GT(sLog.turnedAgainFrame[0], sLog.turnedAgainFrame[4]);
+    // The second shot on the figure stuns him again, and the second strike in that stun
+    // takes stage 0's last 3 hit points: the stage is over and stage 1 begins.
+    ASSERT_EQ(sLog.stunFrames.size(), 2u) << "not stunned a second time";
+    EXPECT_GT(sLog.stunFrames[1], sLog.turnedAgainFrame[0]);
+    ASSERT_EQ(sLog.hits.size(), 2u) << "the bucket was not struck a second time";
+    EXPECT_GT(sLog.hits[1].frame, sLog.stunFrames[1]);
+    EXPECT_EQ(sLog.hits[1].stage, 0u);
+    EXPECT_EQ(sLog.hits[1].before, 3);
+    EXPECT_EQ(sLog.hits[1].after, 0);
+    EXPECT_EQ(sLog.lastStage, 1u);
+    EXPECT_EQ(sLog.lastHp, 6) << "stage 1 begins with its 6 hit points";
 
     // He came through it unhurt.
     EXPECT_EQ(sLog.leastPlayerHealth, sLog.playerHealthStart);
