@@ -687,8 +687,8 @@ void renderScope(zNMEZorvath& z) {
     RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDONE));
     RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDZERO));
     porthole->color.alpha = 255;
-    // The porthole shows the picture for this drawing; its own texture is kept.
-    RwTexture* own = porthole->texture;
+    // The porthole shows the picture, here and in the bucket pass that draws the scope body
+    // over it later in the frame; its own texture comes back when the scope view ends.
     if (r.view_texture.texture != nullptr)
         porthole->texture = r.view_texture.texture;
     RpWorld* world = xModelDrawingWorld();
@@ -697,7 +697,6 @@ void renderScope(zNMEZorvath& z) {
     iModelRender(r.view_atomics[2], scope);
     if (world != nullptr && r.view_light != nullptr)
         RpWorldRemoveLight(world, r.view_light);
-    porthole->texture = own;
     RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDSRCALPHA));
     RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDINVSRCALPHA));
 
@@ -787,6 +786,8 @@ void zNMEZorvath::Render() {
         renderScope(*this);
         return;
     }
+    if (RpMaterial* porthole = firstMaterial(r.view_atomics[2]))
+        porthole->texture = r.porthole_texture;
     xEntRender(&ent);
     float t = 0.0f;
     const bool taunt = animIsTaunt(ent, &t);
