@@ -627,6 +627,7 @@ void zNMEZorvath::RenderDestroy() {
     ZorvathRenderData& r = render;
     if (RpMaterial* porthole = firstMaterial(r.view_atomics[2]))
         porthole->texture = r.porthole_texture;
+    r.porthole_shows_picture = false;
     r.view_texture.destroy();
     if (r.view_light != nullptr) {
         if (scopeLight == r.view_light)
@@ -689,8 +690,10 @@ void renderScope(zNMEZorvath& z) {
     porthole->color.alpha = 255;
     // The porthole shows the picture, here and in the bucket pass that draws the scope body
     // over it later in the frame; its own texture comes back when the scope view ends.
-    if (r.view_texture.texture != nullptr)
+    if (r.view_texture.texture != nullptr) {
         porthole->texture = r.view_texture.texture;
+        r.porthole_shows_picture = true;
+    }
     RpWorld* world = xModelDrawingWorld();
     if (world != nullptr && r.view_light != nullptr)
         RpWorldAddLight(world, r.view_light);
@@ -786,8 +789,11 @@ void zNMEZorvath::Render() {
         renderScope(*this);
         return;
     }
-    if (RpMaterial* porthole = firstMaterial(r.view_atomics[2]))
-        porthole->texture = r.porthole_texture;
+    if (r.porthole_shows_picture) {
+        if (RpMaterial* porthole = firstMaterial(r.view_atomics[2]))
+            porthole->texture = r.porthole_texture;
+        r.porthole_shows_picture = false;
+    }
     xEntRender(&ent);
     float t = 0.0f;
     const bool taunt = animIsTaunt(ent, &t);
