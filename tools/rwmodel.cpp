@@ -116,9 +116,12 @@
 //         line, part 0); every part must hold something
 //     rwmodel scope OUTPUT TEXTURE
 //         the final boss's view model, three plain prelit atomics in the order the game lists
-//         them, all facing +z about the z axis: the scope's ring (radius 0.5 round the axis,
-//         1 out), its cross hairs just inside it, and the porthole, a disc of radius 0.45
-//         filling the ring whose one material is textured TEXTURE (u across, v down the disc)
+//         them, all facing +z about the z axis: the scope's ring (radius 0.7 round the axis,
+//         6 out, where the beam leaves its three prongs), its cross hairs just inside it, and
+//         the porthole, a disc of radius 0.64 filling the ring whose one material is textured
+//         TEXTURE (u across, v down the disc). The game draws it at the boss's eye along his
+//         beam, a little below and beside the point-of-view camera: this far out it stands in
+//         that camera's view
 //
 // A model command followed by --colltree[=LEAF] gives each geometry the collision plugin's
 // tree over its triangles, split into leaves of at most LEAF triangles (4 by default,
@@ -384,25 +387,26 @@ mdlClump scopeModel(const std::string& texture) {
         g.lit = false;
         return g;
     };
-    // The ring: a torus round the z axis, one unit out.
-    mdlClump torus = mdlTorus(0.5f, 0.06f, 24, 6, {90, 110, 100, 255});
+    // The ring: a torus round the z axis through the beam's prongs, six units out.
+    const float kOut = 6.0f, kRing = 0.7f, kDisc = 0.64f;
+    mdlClump torus = mdlTorus(kRing, 0.06f, 24, 6, {90, 110, 100, 255});
     mdlGeometry ring = torus.geometries[0];
     for (mdlVec3& p : ring.positions)
-        p.z += 1.0f;
+        p.z += kOut;
     // The cross hairs: two thin bars across the ring, a little nearer than the porthole.
     mdlGeometry hairs = plain({40, 60, 40, 255});
-    mdlAddBox(hairs, {-0.45f, -0.008f, 0.98f}, {0.45f, 0.008f, 0.99f}, 0);
-    mdlAddBox(hairs, {-0.008f, -0.45f, 0.98f}, {0.008f, 0.45f, 0.99f}, 0);
+    mdlAddBox(hairs, {-kDisc, -0.01f, kOut - 0.03f}, {kDisc, 0.01f, kOut - 0.02f}, 0);
+    mdlAddBox(hairs, {-0.01f, -kDisc, kOut - 0.03f}, {0.01f, kDisc, kOut - 0.02f}, 0);
     // The porthole: a disc of 16 triangles round its middle.
     mdlGeometry disc = plain({255, 255, 255, 255});
     disc.materials[0].texture = texture;
     const int kRim = 16;
-    disc.positions.push_back({0, 0, 1.0f});
+    disc.positions.push_back({0, 0, kOut});
     disc.uvs.push_back({0.5f, 0.5f});
     for (int i = 0; i < kRim; i++) {
         const float a = 6.2831853f * static_cast<float>(i) / kRim;
         const float x = std::cos(a), y = std::sin(a);
-        disc.positions.push_back({0.45f * x, 0.45f * y, 1.0f});
+        disc.positions.push_back({kDisc * x, kDisc * y, kOut});
         disc.uvs.push_back({0.5f + 0.5f * x, 0.5f - 0.5f * y});
     }
     for (int i = 0; i < kRim; i++)

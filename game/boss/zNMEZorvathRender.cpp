@@ -627,6 +627,7 @@ void zNMEZorvath::RenderDestroy() {
     ZorvathRenderData& r = render;
     if (RpMaterial* porthole = firstMaterial(r.view_atomics[2]))
         porthole->texture = r.porthole_texture;
+    r.porthole_shows_picture = false;
     r.view_texture.destroy();
     if (r.view_light != nullptr) {
         if (scopeLight == r.view_light)
@@ -687,17 +688,18 @@ void renderScope(zNMEZorvath& z) {
     RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDONE));
     RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDZERO));
     porthole->color.alpha = 255;
-    // The porthole shows the picture for this drawing; its own texture is kept.
-    RwTexture* own = porthole->texture;
-    if (r.view_texture.texture != nullptr)
+    // The porthole shows the picture, here and in the bucket pass that draws the scope body
+    // over it later in the frame; its own texture comes back when the scope view ends.
+    if (r.view_texture.texture != nullptr) {
         porthole->texture = r.view_texture.texture;
+        r.porthole_shows_picture = true;
+    }
     RpWorld* world = xModelDrawingWorld();
     if (world != nullptr && r.view_light != nullptr)
         RpWorldAddLight(world, r.view_light);
     iModelRender(r.view_atomics[2], scope);
     if (world != nullptr && r.view_light != nullptr)
         RpWorldRemoveLight(world, r.view_light);
-    porthole->texture = own;
     RwRenderStateSet(rwRENDERSTATESRCBLEND, rwIntState(rwBLENDSRCALPHA));
     RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwIntState(rwBLENDINVSRCALPHA));
 
@@ -786,6 +788,11 @@ void zNMEZorvath::Render() {
     if (scopeOn(*this)) {
         renderScope(*this);
         return;
+    }
+    if (r.porthole_shows_picture) {
+        if (RpMaterial* porthole = firstMaterial(r.view_atomics[2]))
+            porthole->texture = r.porthole_texture;
+        r.porthole_shows_picture = false;
     }
     xEntRender(&ent);
     float t = 0.0f;

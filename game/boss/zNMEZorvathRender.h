@@ -27,6 +27,9 @@ struct ZorvathRenderData {
     RpAtomic* view_atomics[3] = {};
     xModelBucket** view_buckets[3] = {};
     RwTexture* porthole_texture = nullptr;
+    // The porthole's material shows the scope picture (from the scope view's drawing until
+    // the boss is next drawn without it).
+    bool porthole_shows_picture = false;
     xMat4x3 view_cam_mat = {}; // written each frame by the fight's second pass
     float view_size = 0.0f;    // likewise
     xModelInstance scope_instances[3] = {};

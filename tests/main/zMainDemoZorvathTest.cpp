@@ -50,7 +50,14 @@ struct zorvLog {
     int frames = 0;
     int stageHealth[3] = {-1, -1, -1}; // the hit points at the first frame
     int volleysBeforeTaunt = 0;        // fire attacks begun before the taunt
-    int hurtVolleys = 0;               // fire attacks that hurt the player before the taunt
+    int hurtVolleys = 0;               // fire attacks that hurt the player, in any cycle
+    std::vector<int> tauntFrames;      // every taunt's first frame
+    std::vector<int> volleysToTaunt;   // fire attacks begun since the previous taunt (or start)
+    std::vector<int> povStarts;        // every point-of-view phase's first frame
+    int volleysSinceTaunt = 0;
+    std::vector<int> stunFrames;       // every stun's first frame
+    int restAtSecondPov = -1;          // deflectors at rest as the second phase began
+    int turnedAgainFrame[5] = {-1, -1, -1, -1, -1}; // first frame off its rest in that phase
     int tauntFrame = -1, tauntEndFrame = -1;
     uint32_t tauntCamMode = 99;         // the camera mode during the taunt
     int povFrame = -1, povCamFrames = 0, povFrames = 0;
@@ -94,6 +101,21 @@ void watch(uint32_t frame) {
     if (st != sLog.lastState) {
         if (st == ZORV_FIRE && sLog.tauntFrame < 0)
             sLog.volleysBeforeTaunt++;
+        if (st == ZORV_FIRE)
+            sLog.volleysSinceTaunt++;
+        if (st == ZORV_TAUNT) {
+            sLog.tauntFrames.push_back(f);
+            sLog.volleysToTaunt.push_back(sLog.volleysSinceTaunt);
+            sLog.volleysSinceTaunt = 0;
+        }
+        if (st == ZORV_POV_START && sLog.lastState == ZORV_TAUNT) {
+            sLog.povStarts.push_back(f);
+            if (sLog.povStarts.size() == 2) {
+                sLog.restAtSecondPov = 0;
+                for (int i = 0; i < 5; i++)
+                    sLog.restAtSecondPov += z->DeflectorAtRest(i) ? 1 : 0;
+            }
+        }
         if (st == ZORV_TAUNT && sLog.tauntFrame < 0)
             sLog.tauntFrame = f;
         if (st == ZORV_POV_START && sLog.povFrame < 0) {
@@ -107,13 +129,14 @@ void watch(uint32_t frame) {
             sLog.reflectUpright = z->first_upright;
             sLog.reflectReflected = z->reflected;
         }
+        if (st == ZORV_STUN)
+            sLog.stunFrames.push_back(f);
         if (st == ZORV_STUN && sLog.stunFrame < 0) {
             sLog.stunFrame = f;
             sLog.stunFrom = sLog.lastState;
         }
     }
-    if (sLog.tauntFrame < 0 && sLog.lastState == ZORV_FIRE && st == ZORV_IDLE &&
-        z->player_hurt != 0)
+    if (sLog.lastState == ZORV_FIRE && st == ZORV_IDLE && z->player_hurt != 0)
         sLog.hurtVolleys++;
     if (st == ZORV_TAUNT)
         sLog.tauntCamMode = std::min(sLog.tauntCamMode, z->cam.cam_mode);
@@ -124,6 +147,10 @@ void watch(uint32_t frame) {
     for (int i = 0; i < 5; i++)
         if (sLog.turnedFrame[i] < 0 && !z->DeflectorAtRest(i))
             sLog.turnedFrame[i] = f;
+    if (sLog.povStarts.size() == 2)
+        for (int i = 0; i < 5; i++)
+            if (sLog.turnedAgainFrame[i] < 0 && !z->DeflectorAtRest(i))
+                sLog.turnedAgainFrame[i] = f;
     const uint32_t stage = std::min<uint32_t>(z->stage, 2);
     if (stage == sLog.lastStage && z->stage_hp[stage] != sLog.lastHp)
         sLog.hits.push_back({f, sLog.lastState, stage, sLog.lastHp, z->stage_hp[stage]});
@@ -208,6 +235,37 @@ TEST(zMainDemoZorvath, ThePadDodgesTheHoseTurnsTheDeflectorsStunsZorvathAndStrik
     EXPECT_EQ(sLog.hits.front().stage, 0u);
     EXPECT_EQ(sLog.hits.front().before, 6);
     EXPECT_EQ(sLog.hits.front().after, 3);
+
+    // After the hit the fight begins again in stage 0 with its 3 hit points left: three more
+    // volleys of the hose, all missed, bring a second taunt and a second point-of-view phase,
+    // 2.5 s later.
+    ASSERT_EQ(sLog.tauntFrames.size(), 2u) << "no second taunt after the hit";
+    EXPECT_GT(sLog.tauntFrames[1], sLog.hits.front().frame);
+    EXPECT_EQ(sLog.volleysToTaunt[1], 3);
+    ASSERT_EQ(sLog.povStarts.size(), 2u) << "no second point-of-view phase";
+    EXPECT_NEAR(sLog.povStarts[1] - sLog.tauntFrames[1], 150, 3);
+    // The hit turned all five deflectors back; in the second phase his spins at the second,
+    // third, fourth, fifth and first buttons turn theirs again, in that order.
+    EXPECT_EQ(sLog.restAtSecondPov, 5);
+    for (int i = 1; i < 5; i++) {
+        SCOPED_TRACE("deflector " + std::to_string(i + 1));
+        EXPECT_GT(sLog.turnedAgainFrame[i], sLog.povStarts[1]) << "not turned again";
+        if (i > 1) {
+            EXPECT_GT(sLog.turnedAgainFrame[i], sLog.turnedAgainFrame[i - 1]);
+        }
+    }
+    EXPECT_GT(sLog.turnedAgainFrame[0], sLog.turnedAgainFrame[4]);
+    // The second shot on the figure stuns him again, and the second strike in that stun
+    // takes stage 0's last 3 hit points: the stage is over and stage 1 begins.
+    ASSERT_EQ(sLog.stunFrames.size(), 2u) << "not stunned a second time";
+    EXPECT_GT(sLog.stunFrames[1], sLog.turnedAgainFrame[0]);
+    ASSERT_EQ(sLog.hits.size(), 2u) << "the bucket was not struck a second time";
+    EXPECT_GT(sLog.hits[1].frame, sLog.stunFrames[1]);
+    EXPECT_EQ(sLog.hits[1].stage, 0u);
+    EXPECT_EQ(sLog.hits[1].before, 3);
+    EXPECT_EQ(sLog.hits[1].after, 0);
+    EXPECT_EQ(sLog.lastStage, 1u);
+    EXPECT_EQ(sLog.lastHp, 6) << "stage 1 begins with its 6 hit points";
 
     // He came through it unhurt.
     EXPECT_EQ(sLog.leastPlayerHealth, sLog.playerHealthStart);

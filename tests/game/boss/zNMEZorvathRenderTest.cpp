@@ -834,6 +834,38 @@ TEST(ZorvathDraw, ScopeViewFilesTheGlowFromItsThreshold) {
     }
 }
 
+// The porthole's material shows the scope picture from the scope view's drawing on (the
+// bucket pass draws the scope body with it after the boss's own pass), and gets its own
+// texture back when the boss is next drawn without the scope view.
+TEST(ZorvathDraw, PortholeShowsThePictureWhileTheScopeViewIsOn) {
+    drawRig r;
+    ASSERT_NE(r.atomic, nullptr);
+    ASSERT_GE(r.atomic->geometry->matList.numMaterials, 1);
+    RpMaterial* porthole = r.atomic->geometry->matList.materials[0];
+    RwTexture own{}, picture{};
+    porthole->texture = &own;
+    ZorvathRenderData& d = r.z->render;
+    d.porthole_texture = &own;
+    d.view_texture.texture = &picture;
+    r.z->beam_mat = g_I3;
+    const struct {
+        uint32_t state;
+        float time;
+        const RwTexture* shown;
+    } steps[] = {{0x1002, 0.0f, &picture}, {0x1003, 0.0f, &picture}, {0x1004, 0.8f, &picture},
+                 {0x1004, 0.81f, &own},    {1, 0.0f, &own},          {0x1001, 0.0f, &picture},
+                 {5, 0.0f, &own}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::to_string(s.state) + " at " + std::to_string(s.time));
+        r.z->state = s.state;
+        r.z->state_time = s.time;
+        r.z->Render();
+        EXPECT_EQ(porthole->texture, s.shown);
+    }
+    porthole->texture = nullptr;
+    d.view_texture.texture = nullptr;
+}
+
 // ---- the ghost trail in a picture --------------------------------------------------------------
 
 #include "core/model/xModelBucket.h"
