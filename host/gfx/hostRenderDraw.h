@@ -17,6 +17,7 @@
 #pragma once
 
 #include "host/gfx/hostRender.h"
+#include "host/gfx/hostRenderRooms.h"
 
 #include <algorithm>
 #include <bit>
@@ -1485,10 +1486,15 @@ shadeGroupSimd(const runTarget& t, const spanTexture& tex, int px, int to, doubl
 // The column blends of the one texel row a run at texel row v0 (16.16) stays in, for
 // sampleGroup: each pixel then blends two neighbours of the line. The sums are exact
 // integers until the one rounding, so the order of the two blends does not change the
-// result. The line is the calling thread's own, good until its next call.
+// result. The line is the calling thread's own, good until its next call from any unit
+// (the units share one room, made on the thread's first call: see hostRenderRooms.h).
 inline const int16_t* texelLine(const spanTexture& tex, uint32_t v0) {
     const __m128i zero = _mm_setzero_si128();
-    static thread_local int16_t sLine[(kLineTexels + 1) * 4];
+    static thread_local constinit int16_t* sLineRoom = nullptr;
+    if (sLineRoom == nullptr) [[unlikely]]
+        sLineRoom = static_cast<int16_t*>(
+            hostRenderRoomOf(ROOM_TEXEL_LINE, sizeof(int16_t) * (kLineTexels + 1) * 4));
+    int16_t* const sLine = sLineRoom;
     const uint32_t y = v0 >> 16;
     const int wy = static_cast<int>(((v0 & 0xffff) + 128) >> 8);
     const RwUInt8* rowA =

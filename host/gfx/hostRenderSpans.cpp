@@ -585,7 +585,12 @@ __attribute__((noinline)) void exactRowsNow(const spanContext& c, const triangle
         }
         if (rowSimd && rowV && (stages > 0 || flatShade || colourOnce) &&
             lineTo - lineFrom < 4 * (xe - xs + 1) + 8) {
-            thread_local int16_t sLine[kExactLine * 4];
+            // The thread's own, made on its first use (see hostRenderRooms.h).
+            thread_local constinit int16_t* tLineRoom = nullptr;
+            if (tLineRoom == nullptr) [[unlikely]]
+                tLineRoom = static_cast<int16_t*>(
+                    hostRenderRoomOf(ROOM_EXACT_LINE, sizeof(int16_t) * kExactLine * 4));
+            int16_t* const sLine = tLineRoom;
             exactLine(texels, texW, vOnce.a, vOnce.b, vOnce.w, lineFrom, lineTo, sLine);
             const exactFinish finish(rowSrc, stages > 0, addScale, blend, c.alphaPass, alphaAll,
                                      keepMask);

@@ -107,22 +107,13 @@ struct pairRowRuns {
 // less 32768, a channel to a 16-bit lane (each sum at most 255 x 256, so it fits).
 constexpr int kAcrossColumns = 8192; // columns of all texel rows together (64 KB)
 constexpr int kAcrossRows = 1024;    // the most texel rows
-// Made on a thread's first use: as a thread-local array it would sit in every thread's
-// static TLS block, which the system zeroes (makes resident) in each thread the process
-// starts, drawing or not.
-struct acrossFree {
-    void operator()(uint64_t* p) const { std::free(p); }
-};
-thread_local std::unique_ptr<uint64_t, acrossFree> tAcrossRoom;
-uint64_t* acrossRoom() {
-    if (!tAcrossRoom) {
-        void* p = std::aligned_alloc(64, sizeof(uint64_t) * kAcrossColumns);
-        if (!p)
-            std::abort();
-        std::memset(p, 0, sizeof(uint64_t) * kAcrossColumns);
-        tAcrossRoom.reset(static_cast<uint64_t*>(p));
-    }
-    return tAcrossRoom.get();
+// Made on a thread's first use (see hostRenderRooms.h).
+thread_local constinit uint64_t* tAcrossRoom = nullptr;
+inline uint64_t* acrossRoom() {
+    if (tAcrossRoom == nullptr) [[unlikely]]
+        tAcrossRoom = static_cast<uint64_t*>(
+            hostRenderRoomOf(ROOM_ACROSS, sizeof(uint64_t) * kAcrossColumns));
+    return tAcrossRoom;
 }
 // What acrossRoom's rows were filled for, and which texel rows are filled: the same texture,
 // addressing and columns in the same batch (exactWideTriangle::batch) find the same entries.

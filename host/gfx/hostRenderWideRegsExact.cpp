@@ -2,9 +2,7 @@
 // set's 32 registers, on the same 256-bit operations. The renderer is built without fusing
 // (-ffp-contract=off), so every product is rounded as the baseline rounds it.
 #include "host/gfx/hostRenderDraw.h"
-
-#include <cstdlib>
-#include <memory>
+#include "host/gfx/hostRenderRooms.h"
 
 #define QV27_WIDE __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
 #define QV27_EXACT_TABLE kWideRegsExact
