@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,6 +34,18 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 inline std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The SHA-256 of a file as sha256sum prints it (hex), empty when it cannot be read.
+inline std::string sha256Of(const std::string& path) {
+    std::string out;
+    if (FILE* p = popen(("sha256sum < '" + path + "'").c_str(), "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, p) != nullptr)
+            out = line;
+        pclose(p);
+    }
+    return out.substr(0, out.find_first_of(" \n"));
 }
 
 // Collects what the console reports instead of printing it.

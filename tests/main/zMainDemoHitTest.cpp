@@ -101,17 +101,6 @@ void watch(uint32_t frame) {
         sLog.backInactive += !active;
 }
 
-std::string sha256Of(const std::string& path) {
-    std::string out;
-    if (FILE* p = popen(("sha256sum < '" + path + "'").c_str(), "r")) {
-        char line[128] = {};
-        if (std::fgets(line, sizeof line, p) != nullptr)
-            out = line;
-        pclose(p);
-    }
-    return out.substr(0, out.find_first_of(" \n"));
-}
-
 } // namespace
 
 TEST(zMainDemoHit, TheWandererTakesOneBlowAndTheRobotsVanishAndComeBack) {

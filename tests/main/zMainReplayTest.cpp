@@ -148,17 +148,6 @@ TEST_F(zMainReplay, SanitizerBuildPlaysTheSameFramesAsTheStoredRun) {
 // The run's mixed sound (the WAV file of -wav=): the same from run to run and build to build,
 // and the same as the stored run's, whose SHA-256 sum (as sha256sum prints it) is kept in
 // tests/golden/demo.wav.sha256.
-std::string sha256Of(const std::string& path) {
-    std::string out;
-    if (FILE* p = popen(("sha256sum < '" + path + "'").c_str(), "r")) {
-        char line[128] = {};
-        if (std::fgets(line, sizeof line, p) != nullptr)
-            out = line;
-        pclose(p);
-    }
-    return out.substr(0, out.find_first_of(" \n"));
-}
-
 // The bytes of the sound in a WAV file (what follows its 44-byte header).
 std::string wavData(const std::string& wav) {
     return wav.size() > 44 ? wav.substr(44) : std::string();
