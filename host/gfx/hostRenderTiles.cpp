@@ -10,11 +10,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -100,6 +102,15 @@ struct recordedStates {
     hostRenderStates draw; // as drawn: the texture pointer turned to `texture`
     RwRaster texture;      // the texture's raster record as it was (its texels are not copied)
 };
+// The state blocks' room is taken zeroed from the system and left unwritten (an array made
+// by new[] would run each block's member initialisers, writing the whole 1.2 MB at once):
+// only the blocks a record uses are touched, each written whole before it is read. A
+// plain aggregate, its blocks need no constructor or destructor run.
+static_assert(std::is_aggregate_v<recordedStates> &&
+              std::is_trivially_destructible_v<recordedStates>);
+struct stateBlocksFree {
+    void operator()(recordedStates* p) const { std::free(p); }
+};
 
 // One piece of geometry work: its input, recorded by the console thread, and the triangles
 // it gave, written by the thread that ran it.
@@ -158,7 +169,7 @@ struct tiles {
     int height = 0;          // the target's rows the bands cut up
     std::vector<int> tops;   // each band's first row, and the height after the last band
     std::vector<int> bandOf; // each row's band
-    std::unique_ptr<recordedStates[]> stateBlocks;
+    std::unique_ptr<recordedStates[], stateBlocksFree> stateBlocks;
     std::unique_ptr<recordedTriangle[]> triangles;
     std::unique_ptr<bandShare[]> shares;
     // Every band's list of the triangles reaching it, in the order recorded: MAX_RECORDED
@@ -984,7 +995,13 @@ void useHeight(int height) {
     }
     if (!sTiles.triangles) {
         sTiles.triangles.reset(new recordedTriangle[MAX_RECORDED]);
-        sTiles.stateBlocks.reset(new recordedStates[MAX_STATE_BLOCKS]);
+        auto* blocks =
+            static_cast<recordedStates*>(std::calloc(MAX_STATE_BLOCKS, sizeof(recordedStates)));
+        if (!blocks) {
+            std::fprintf(stderr, "hostRenderTiles: out of memory for the record's states\n");
+            std::abort();
+        }
+        sTiles.stateBlocks.reset(blocks);
     }
 }
 
