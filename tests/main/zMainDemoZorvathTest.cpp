@@ -321,8 +321,9 @@ TEST(zMainDemoZorvath, ThePadDodgesHisFireTurnsTheDeflectorsAndStrikesHisBucketU
     EXPECT_GT(sLog.turnedAgainFrame[0], sLog.turnedAgainFrame[4]);
 
     // Each phase ends in a stun and one strike in it: 3 hit points of the stage's 6, so two
-    // strikes end a stage, stage 0, then 1, then 2.
-    ASSERT_EQ(sLog.stunFrames.size(), 6u) << "not stunned twice a stage";
+    // strikes end a stage, stage 0, then 1, then 2. Beaten, he falls back into his stun and
+    // stays there.
+    ASSERT_EQ(sLog.stunFrames.size(), 7u) << "not stunned twice a stage and once beaten";
     ASSERT_EQ(sLog.hits.size(), 6u) << "not two strikes a stage";
     for (size_t i = 0; i < 6; i++) {
         SCOPED_TRACE("strike " + std::to_string(i + 1));
@@ -359,6 +360,8 @@ TEST(zMainDemoZorvath, ThePadDodgesHisFireTurnsTheDeflectorsAndStrikesHisBucketU
     EXPECT_EQ(sLog.deaths, 1) << "Death sent other than once";
     EXPECT_EQ(sLog.deathFrame, sLog.hits[5].frame);
     EXPECT_EQ(sLog.pointsEnd, sLog.pointsStart + 100);
+    EXPECT_GT(sLog.stunFrames[6], sLog.deathFrame);
+    EXPECT_EQ(sLog.lastState, uint32_t(ZORV_STUN));
 
     // He came through it unhurt: he watched stages 1 and 2's lightning from the stands.
     EXPECT_EQ(sLog.leastPlayerHealth, sLog.playerHealthStart);
