@@ -1,17 +1,22 @@
 // Zorvath's arena played with data/demo/ZORVATH.PAD (ZORVATH.INI boots DZ01, the first
-// character with his cruise bubble at its second level). Each stage begins with 6 hit points.
-// In stage 0 the boss fires his hose; three volleys missed, with the player on the ground,
+// character with his cruise bubble at its second level): the whole fight, won. Each stage
+// begins with 6 hit points. In stage 0 the boss fires his hose, in stages 1 and 2 his
+// lightning; three missed volleys (two in stages 1 and 2), with the player on the ground,
 // bring the Taunt (the boss camera's framed point gliding up to him) and then the
 // point-of-view phase: the point-of-view camera shows the arena through his eyes while his
 // beam charges and fires at the player. The player's spin at the button beside each
 // deflector turns it off its rest orientation; a shot that strikes the figure with all five
 // turned runs on along them (state 0x1004, the first deflector at rest "6") and stuns the
 // boss. In the stun the cruise bubble flown into the bucket on his head costs 3 hit points
-// (the second level's damage). Read frame by frame from the boss (Zorvath::me), his
-// deflectors and the player; the run's sound is compared by its SHA-256 sum
-// (zorvath.wav.sha256). The row's golden pictures (tests/golden/zorvath_*.png) and that sum
-// are renewed on purpose with QV27_RENEW_GOLDEN=1 running this test alone.
+// (the second level's damage), so two strikes end a stage; stage 2 begins after a cutscene
+// with the player at (0, 0, 10) and two minion robots out, and its last strike sends "Death",
+// which pays 100 points. Read frame by frame from the boss (Zorvath::me), his deflectors, the
+// scene's "DZ01 DEATHS" counter and the player; the run's sound is compared by its SHA-256
+// sum (zorvath.wav.sha256). The row's golden pictures (tests/golden/zorvath_*.png) and that
+// sum are renewed on purpose with QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
+#include "core/logic/xCounter.h"
+#include "core/str/xString.h"
 #include "game/boss/zCamZorvath.h"
 #include "game/boss/zNMEZorvath.h"
 #include "game/player/zEntCruiseBubble.h"
@@ -71,10 +76,46 @@ struct zorvLog {
     int leastPlayerHealth = 99, playerHealthStart = -1;
     uint32_t lastState = 0, lastStage = 0;
     int lastHp = -1;
+    // The fight's end: "Death" counted on the scene's counter, the points paid.
+    int deathFrame = -1;
+    int deaths = 0;
+    uint32_t pointsStart = 0, pointsEnd = 0;
+    // The third stage: its first frame, where the player stood once its cutscene had played,
+    // and each minion robot's first frame out.
+    int stage2Frame = -1;
+    int cutsceneEndFrame = -1; // the stage change's end, after the cutscene
+    xVec3 stage2Start = {};
+    int minionOut[2] = {-1, -1};
+    bool minionAliveAtEnd[2] = {false, false};
+    bool cutscene = false;
 };
+
+// The count on "DZ01 DEATHS", which the boss's "Death" counts up; -1 without it.
+int deathCount() {
+    const xBase* b = zSceneFindObject(xStrHash("DZ01 DEATHS"));
+    if (b == nullptr || b->kind != &xCounterKind)
+        return -1;
+    return reinterpret_cast<const _xCounter*>(b)->count;
+}
 
 bool sArmed = false;
 zorvLog sLog;
+
+// The run draws only the kDrawLead frames up to each golden picture (as -nodraw does
+// elsewhere): its pictures lie far apart over more than twenty thousand frames, and the game
+// plays the same whether it draws or not.
+std::vector<int> sGoldenFrames;
+
+void drawNearGoldens(uint32_t frame) {
+    if (!sArmed)
+        return;
+    // Called after retrace `frame`: what is drawn next is frame + 1's picture.
+    const int next = int(frame) + 1;
+    bool draw = false;
+    for (int g : sGoldenFrames)
+        draw = draw || (next + int(kDrawLead) >= g && next <= g);
+    hostEditOptions().noDraw = !draw;
+}
 
 void watch(uint32_t frame) {
     if (!sArmed)
@@ -95,8 +136,34 @@ void watch(uint32_t frame) {
         sLog.playerHealthStart = health;
         sLog.lastState = z->state;
         sLog.lastHp = z->stage_hp[0];
+        sLog.pointsStart = globals.player.shinyPoints;
     }
     sLog.leastPlayerHealth = std::min(sLog.leastPlayerHealth, health);
+    sLog.pointsEnd = globals.player.shinyPoints;
+    const int deaths = deathCount();
+    if (deaths > sLog.deaths) {
+        if (sLog.deathFrame < 0)
+            sLog.deathFrame = f;
+        sLog.deaths = deaths;
+    }
+    if (z->stage == 2 && sLog.stage2Frame < 0)
+        sLog.stage2Frame = f;
+    if (sLog.stage2Frame >= 0) {
+        // The stage change ends once the cutscene has played, putting the player at the
+        // third stage's start.
+        sLog.cutscene = sLog.cutscene || globals.cmgr != nullptr;
+        if (sLog.cutscene && z->stage_change_step == 0 && sLog.cutsceneEndFrame < 0) {
+            sLog.cutsceneEndFrame = f;
+            sLog.stage2Start = player->model->Mat->pos;
+        }
+        for (int m = 0; m < 2; m++)
+            if (sLog.minionOut[m] < 0 && z->minions[m] != nullptr &&
+                Zorvath::MinionAlive(z->minions[m]))
+                sLog.minionOut[m] = f;
+        for (int m = 0; m < 2; m++)
+            sLog.minionAliveAtEnd[m] =
+                z->minions[m] != nullptr && Zorvath::MinionAlive(z->minions[m]);
+    }
     const uint32_t st = z->state;
     if (st != sLog.lastState) {
         if (st == ZORV_FIRE && sLog.tauntFrame < 0)
@@ -164,7 +231,7 @@ void watch(uint32_t frame) {
 
 } // namespace
 
-TEST(zMainDemoZorvath, ThePadDodgesTheHoseTurnsTheDeflectorsStunsZorvathAndStrikesHisBucket) {
+TEST(zMainDemoZorvath, ThePadDodgesHisFireTurnsTheDeflectorsAndStrikesHisBucketUntilDeath) {
     const std::string dir = scratchDir("zorvath_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("zorvath", row));
@@ -173,9 +240,13 @@ TEST(zMainDemoZorvath, ThePadDodgesTheHoseTurnsTheDeflectorsStunsZorvathAndStrik
     char err[256] = {};
     ASSERT_TRUE(hostSndOutputInstall(err, sizeof err)) << err;
     sLog = {};
-    drawFrom(row.firstGoldenFrame() - kDrawLead, row.lastGoldenFrame());
+    sGoldenFrames.clear();
+    for (const demoPicture& p : row.pictures)
+        if (!p.golden.empty())
+            sGoldenFrames.push_back(p.frame);
     zMainRunWatch();
     hostAddFrameObserver(watch);
+    hostAddFrameObserver(drawNearGoldens);
     sArmed = true;
     std::vector<std::string> args = row.args(dir);
     args.push_back("-wav=" + wav);
@@ -227,12 +298,16 @@ TEST(zMainDemoZorvath, ThePadDodgesTheHoseTurnsTheDeflectorsStunsZorvathAndStrik
 
     // After the hit the fight begins again in stage 0 with its 3 hit points left: three more
     // volleys of the hose, all missed, bring a second taunt and a second point-of-view phase,
-    // 2.5 s later.
-    ASSERT_EQ(sLog.tauntFrames.size(), 2u) << "no second taunt after the hit";
+    // 2.5 s later. Stages 1 and 2 taunt after two missed volleys of lightning each time.
+    ASSERT_EQ(sLog.tauntFrames.size(), 6u) << "not two taunts a stage";
     EXPECT_GT(sLog.tauntFrames[1], sLog.hits.front().frame);
-    EXPECT_EQ(sLog.volleysToTaunt[1], 3);
-    ASSERT_EQ(sLog.povStarts.size(), 2u) << "no second point-of-view phase";
-    EXPECT_NEAR(sLog.povStarts[1] - sLog.tauntFrames[1], 150, 3);
+    const int volleysToTaunt[6] = {3, 3, 2, 2, 2, 2};
+    ASSERT_EQ(sLog.povStarts.size(), 6u) << "not two point-of-view phases a stage";
+    for (int i = 0; i < 6; i++) {
+        SCOPED_TRACE("taunt " + std::to_string(i + 1));
+        EXPECT_EQ(sLog.volleysToTaunt[i], volleysToTaunt[i]);
+        EXPECT_NEAR(sLog.povStarts[i] - sLog.tauntFrames[i], 150, 3);
+    }
     // The hit turned all five deflectors back; in the second phase his spins at the second,
     // third, fourth, fifth and first buttons turn theirs again, in that order.
     EXPECT_EQ(sLog.restAtSecondPov, 5);
@@ -244,19 +319,51 @@ TEST(zMainDemoZorvath, ThePadDodgesTheHoseTurnsTheDeflectorsStunsZorvathAndStrik
         }
     }
     EXPECT_GT(sLog.turnedAgainFrame[0], sLog.turnedAgainFrame[4]);
-    // The second shot on the figure stuns him again, and the second strike in that stun
-    // takes stage 0's last 3 hit points: the stage is over and stage 1 begins.
-    ASSERT_EQ(sLog.stunFrames.size(), 2u) << "not stunned a second time";
-    EXPECT_GT(sLog.stunFrames[1], sLog.turnedAgainFrame[0]);
-    ASSERT_EQ(sLog.hits.size(), 2u) << "the bucket was not struck a second time";
-    EXPECT_GT(sLog.hits[1].frame, sLog.stunFrames[1]);
-    EXPECT_EQ(sLog.hits[1].stage, 0u);
-    EXPECT_EQ(sLog.hits[1].before, 3);
-    EXPECT_EQ(sLog.hits[1].after, 0);
-    EXPECT_EQ(sLog.lastStage, 1u);
-    EXPECT_EQ(sLog.lastHp, 6) << "stage 1 begins with its 6 hit points";
 
-    // He came through it unhurt.
+    // Each phase ends in a stun and one strike in it: 3 hit points of the stage's 6, so two
+    // strikes end a stage, stage 0, then 1, then 2. Beaten, he falls back into his stun and
+    // stays there.
+    ASSERT_EQ(sLog.stunFrames.size(), 7u) << "not stunned twice a stage and once beaten";
+    ASSERT_EQ(sLog.hits.size(), 6u) << "not two strikes a stage";
+    for (size_t i = 0; i < 6; i++) {
+        SCOPED_TRACE("strike " + std::to_string(i + 1));
+        EXPECT_GT(sLog.stunFrames[i], sLog.povStarts[i]);
+        EXPECT_GT(sLog.hits[i].frame, sLog.stunFrames[i]);
+        if (i + 1 < 6) {
+            EXPECT_LT(sLog.hits[i].frame, sLog.tauntFrames[i + 1]);
+        }
+        EXPECT_EQ(sLog.hits[i].stage, uint32_t(i / 2));
+        EXPECT_EQ(sLog.hits[i].before, i % 2 == 0 ? 6 : 3);
+        EXPECT_EQ(sLog.hits[i].after, i % 2 == 0 ? 3 : 0);
+    }
+    EXPECT_GT(sLog.stunFrames[1], sLog.turnedAgainFrame[0]);
+    EXPECT_EQ(sLog.lastStage, 2u);
+    EXPECT_EQ(sLog.lastHp, 0);
+
+    // Stage 2 begins once the strike's Damage and the cutscene have played: the player is put
+    // at (0, 0, 10) and both minion robots come out.
+    ASSERT_GT(sLog.stage2Frame, 0) << "stage 2 never began";
+    EXPECT_EQ(sLog.stage2Frame, sLog.hits[3].frame);
+    EXPECT_TRUE(sLog.cutscene) << "no cutscene before stage 2";
+    ASSERT_GT(sLog.cutsceneEndFrame, sLog.stage2Frame) << "the stage change never ended";
+    EXPECT_NEAR(sLog.stage2Start.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(sLog.stage2Start.z, 10.0f, 1e-3f);
+    for (int m = 0; m < 2; m++) {
+        SCOPED_TRACE("minion " + std::to_string(m + 1));
+        EXPECT_GE(sLog.minionOut[m], sLog.cutsceneEndFrame) << "never came out";
+        EXPECT_LT(sLog.minionOut[m], sLog.tauntFrames[4]);
+        EXPECT_FALSE(sLog.minionAliveAtEnd[m]) << "still out after Death";
+    }
+
+    // The last strike beats him: "Death" is sent once, on that strike's frame, and its links
+    // pay the player 100 points.
+    EXPECT_EQ(sLog.deaths, 1) << "Death sent other than once";
+    EXPECT_EQ(sLog.deathFrame, sLog.hits[5].frame);
+    EXPECT_EQ(sLog.pointsEnd, sLog.pointsStart + 100);
+    EXPECT_GT(sLog.stunFrames[6], sLog.deathFrame);
+    EXPECT_EQ(sLog.lastState, uint32_t(ZORV_STUN));
+
+    // He came through it unhurt: he watched stages 1 and 2's lightning from the stands.
     EXPECT_EQ(sLog.leastPlayerHealth, sLog.playerHealthStart);
 
     row.expectGoldens(dir);

@@ -5,6 +5,7 @@
 // crowd round the arena, the deflectors and the figure inside it).
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
+#include "core/env/xEnv.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "game/boss/zBoss.h"
@@ -255,6 +256,31 @@ TEST_F(ZorvathSceneTest, TheCrowdStandsRoundTheArenaAndTheFightWithinIt) {
         const xEnt* e = entity(id);
         ASSERT_NE(e, nullptr) << std::hex << id;
         EXPECT_FLOAT_EQ(y(e), 100.0f) << std::hex << id;
+    }
+}
+
+// The level's box is what the player's sphere must stay in (else he is rescued back to his
+// start): it reaches 10 units up, so that a jump from the floor over the kerb onto the stands
+// and one from the stands back down (his sphere up to about 3 units above them) stay inside.
+TEST_F(ZorvathSceneTest, TheLevelsBoxReachesOverThePlayersJumps) {
+    const zScene* s = globals.sceneCur;
+    ASSERT_NE(s, nullptr);
+    const xBox* box = xEnvGetBBox(s->env);
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->upper.y, 10.0f);
+    const struct {
+        const char* where;
+        xVec3 centre;
+    } cases[] = {
+        {"over the kerb", {0.0f, 2.2f, 20.2f}},
+        {"over the stands", {0.0f, 3.5f, 24.0f}},
+        {"over the floor's middle", {0.0f, 2.5f, 12.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_LT(c.centre.y + 0.5f, box->upper.y);
+        EXPECT_GE(c.centre.y - 0.5f, box->lower.y);
+        EXPECT_LT(std::fabs(c.centre.z), box->upper.z);
     }
 }
 
