@@ -1111,14 +1111,14 @@ void zGameSoakHandOver(uint32_t scene) {
     int32_t i = 0;
     while (i < sSoakStartCount && sSoakStarts[i].scene != scene)
         i++;
-    const bool first = i == sSoakStartCount;
-    if (first && sSoakStartCount == SOAK_STARTS_KEPT)
-        return; // no room: this scene's returns are not compared
     if (sSoakGiveBack) {
         // The return before left before its check.
         xrand_Restore(sSoakRunOn);
         sSoakGiveBack = false;
     }
+    const bool first = i == sSoakStartCount;
+    if (first && sSoakStartCount == SOAK_STARTS_KEPT)
+        return; // no room: this scene's returns are not compared
     soakStart& start = sSoakStarts[i];
     if (first) {
         start.scene = scene;
@@ -1131,8 +1131,8 @@ void zGameSoakHandOver(uint32_t scene) {
     for (int32_t c = 0; c < SOAK_CLIENT_COUNT; c++) {
         const uint32_t id = SOAK_CLIENTS[c] != 0 ? SOAK_CLIENTS[c] : scene;
         st_SERIAL_CLIENTINFO* client = claimedClient(id);
-        const bool fits = client == nullptr ||
-                          (client->buffer != nullptr && client->size <= SOAK_CLIENT_BYTES);
+        const bool fits =
+            client == nullptr || (client->buffer != nullptr && client->size <= SOAK_CLIENT_BYTES);
         if (!fits)
             return; // a client too big to keep: this visit is not compared
         soakClient& kept = start.clients[c];
