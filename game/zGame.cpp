@@ -27,6 +27,7 @@
 #include "core/pad/xRumble.h"
 #include "core/particle/xParticleBatch.h"
 #include "core/render/xSkyDome.h"
+#include "core/save/xSerial.h"
 #include "core/scene/xUpdateCull.h"
 #include "core/str/xString.h"
 #include "core/trc/xTRC.h"
@@ -827,7 +828,10 @@ void switchScene() {
     const uint32_t checkpoint = portal->assetCameraID;
     sPlayerMarkerStartID = portal->assetMarkerID;
 
+    const bool soakSwitch = gSoak != 0 && sc->pendingPortal == &dummyPortal;
     zGameExit();
+    if (soakSwitch)
+        zGameSoakHandOver(destination);
     xTextureManager::Get().FreeMemory();
     if (!zGameInit(destination))
         zGameHaltSceneNotLoaded(destination);
@@ -985,6 +989,51 @@ int32_t sSoakSwitches = 0;
 // seen ready at.
 uint32_t sSoakSceneSeen = 0;
 uint32_t sSoakSceneEntry = 0;
+// The scene the last soak switch handed over (0: none since the scene seen last), and
+// whether the scene seen now was entered that way.
+uint32_t sSoakHandedOver = 0;
+bool sSoakSceneReported = false;
+
+// The saved progress a scene's set-up reads: these save clients' bytes.
+constexpr uint32_t SOAK_CLIENTS[] = {xFourCC('P', 'L', 'Y', 'R'), xFourCC('C', 'N', 'T', 'R'), 0};
+constexpr int32_t SOAK_CLIENT_COUNT = 3; // the last: the scene's own
+constexpr int32_t SOAK_CLIENT_BYTES = 512;
+static_assert(XSERIAL_DEFAULT_CLIENT_SIZE <= SOAK_CLIENT_BYTES);
+
+struct soakClient {
+    int32_t size; // 0: not claimed when kept (nothing saved in it yet)
+    uint8_t bytes[SOAK_CLIENT_BYTES];
+};
+
+// What a scene's first soak visit started from.
+struct soakStart {
+    uint32_t scene;
+    xRandSnapshot draws;
+    soakClient clients[SOAK_CLIENT_COUNT];
+};
+soakStart sSoakStarts[SOAK_STARTS_KEPT];
+int32_t sSoakStartCount = 0;
+// Where the generators stood when a return was given its first visit's draws: they go back
+// there once the return is checked, so the rest of the run (the soak's next picks and
+// delays among it) draws on from the run's own sequence, not the same few again.
+xRandSnapshot sSoakRunOn;
+bool sSoakGiveBack = false;
+
+// The claimed save client `id`, null when none is: looking it up claims nothing.
+uint32_t sClientWanted = 0;
+st_SERIAL_CLIENTINFO* sClientFound = nullptr;
+int findClient(uint32_t id, xSerial* cursor) {
+    if (id != sClientWanted)
+        return 1;
+    sClientFound = cursor->client;
+    return 0;
+}
+st_SERIAL_CLIENTINFO* claimedClient(uint32_t id) {
+    sClientWanted = id;
+    sClientFound = nullptr;
+    xSerialTraverse(findClient);
+    return sClientFound;
+}
 
 uint32_t soakCode(int32_t index) {
     const char* code = soaklevels[index];
@@ -1058,7 +1107,56 @@ void zGameSoakStep(float) {
     soaktime = SOAK_DELAY + SOAK_DELAYRAND * xrand_GenRandFloat();
 }
 
+void zGameSoakHandOver(uint32_t scene) {
+    int32_t i = 0;
+    while (i < sSoakStartCount && sSoakStarts[i].scene != scene)
+        i++;
+    if (sSoakGiveBack) {
+        // The return before left before its check.
+        xrand_Restore(sSoakRunOn);
+        sSoakGiveBack = false;
+    }
+    const bool first = i == sSoakStartCount;
+    if (first && sSoakStartCount == SOAK_STARTS_KEPT)
+        return; // no room: this scene's returns are not compared
+    soakStart& start = sSoakStarts[i];
+    if (first) {
+        start.scene = scene;
+        start.draws = xrand_Save();
+    } else {
+        sSoakRunOn = xrand_Save();
+        sSoakGiveBack = true;
+        xrand_Restore(start.draws);
+    }
+    for (int32_t c = 0; c < SOAK_CLIENT_COUNT; c++) {
+        const uint32_t id = SOAK_CLIENTS[c] != 0 ? SOAK_CLIENTS[c] : scene;
+        st_SERIAL_CLIENTINFO* client = claimedClient(id);
+        const bool fits =
+            client == nullptr || (client->buffer != nullptr && client->size <= SOAK_CLIENT_BYTES);
+        if (!fits)
+            return; // a client too big to keep: this visit is not compared
+        soakClient& kept = start.clients[c];
+        if (first) {
+            kept.size = client != nullptr ? client->size : 0;
+            if (kept.size > 0)
+                std::memcpy(kept.bytes, client->buffer, static_cast<size_t>(kept.size));
+        } else if (client != nullptr && kept.size == client->size) {
+            std::memcpy(client->buffer, kept.bytes, static_cast<size_t>(kept.size));
+        } else if (client != nullptr) {
+            // Claimed since (by the first visit's own save): nothing was in it then.
+            std::memset(client->buffer, 0, static_cast<size_t>(client->size));
+        }
+    }
+    if (first)
+        sSoakStartCount++;
+    sSoakHandedOver = scene;
+}
+
 void zGameSoakRestart() {
+    sSoakStartCount = 0;
+    sSoakGiveBack = false;
+    sSoakHandedOver = 0;
+    sSoakSceneReported = false;
     sSoakIndex = 0;
     sSoakCount = -1;
     sSoakDirection = SOAK_FORWARD;
@@ -1080,9 +1178,12 @@ void soakWatchScene(uint32_t frame) {
     if (id != sSoakSceneSeen) {
         sSoakSceneSeen = id;
         sSoakSceneEntry = frame;
+        sSoakSceneReported = id != 0 && id == sSoakHandedOver;
+        if (id != 0)
+            sSoakHandedOver = 0;
         return;
     }
-    if (id == 0 || frame - sSoakSceneEntry != SOAK_CHECK_FRAMES)
+    if (id == 0 || !sSoakSceneReported || frame - sSoakSceneEntry != SOAK_CHECK_FRAMES)
         return;
     hostHash h;
     hostHashInit(h);
@@ -1092,6 +1193,10 @@ void soakWatchScene(uint32_t frame) {
     OSReport("SOAKTEST: Scene %s entered at frame %u, state %u frames on: %016llx\n",
              xUtil_idtag2string(id, 0), sSoakSceneEntry, SOAK_CHECK_FRAMES,
              static_cast<unsigned long long>(hostHashFinish(h)));
+    if (sSoakGiveBack) {
+        xrand_Restore(sSoakRunOn);
+        sSoakGiveBack = false;
+    }
 }
 
 const bool sSoakWatchHooked = (hostAddFrameEndObserver(soakWatchScene), true);

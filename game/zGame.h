@@ -73,10 +73,24 @@ void zGameSoakStep(float dt);
 // Starts the soak state over: the list is counted again, forward from its first entry,
 // and `soaktime` is 4.0.
 void zGameSoakRestart();
-// In a soak test, SOAK_CHECK_FRAMES video frames after a scene is first seen ready at a
-// frame's end, the game reports "SOAKTEST: Scene DM01 entered at frame F, state 60 frames
-// on: HASH", HASH the game mode, state and scene part of the replay hash (zStateHash.h):
-// scripts/soak.sh checks that every visit to a scene reports its first visit's.
+// In a soak test, the soak's own switch into `scene`, once the scene before has been left
+// (and its state saved) and before `scene` loads. What runs on from visit to visit by design
+// would make no two visits alike: the random generators (the boulder generator's scatter) and
+// the saved progress that the scene's set-up restores (the player's, the counters' and the
+// scene's own save clients: a counter's count, a crate hidden). The first such switch into a
+// scene keeps them; every later one puts them back, so each return starts as that first visit
+// did and anything else it plays differently was left behind by a scene before it. The first
+// SOAK_STARTS_KEPT scenes switched into are kept; the soak's own picks and delays are drawn
+// before the hand-over, so they go on varying.
+void zGameSoakHandOver(uint32_t scene);
+constexpr int32_t SOAK_STARTS_KEPT = 32;
+// In a soak test, SOAK_CHECK_FRAMES video frames after a scene entered through the soak's
+// own switch (handed over as above) is first seen ready at a frame's end, the game reports
+// "SOAKTEST: Scene DM01 entered at frame F, state 60 frames on: HASH", HASH the game mode,
+// state and scene part of the replay hash (zStateHash.h): scripts/soak.sh checks that every
+// visit to a scene reports its first visit's. The scene the run boots into through the front
+// end is not reported: it is entered another way (the front end's own loop, its load ending
+// elsewhere in a video frame, so its second frame is a little shorter or longer).
 constexpr uint32_t SOAK_CHECK_FRAMES = 60;
 
 // The frame time of the current frame, seconds: measured, at most 0.1, one video frame on

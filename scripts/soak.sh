@@ -5,8 +5,11 @@
 # loaded and every sanitizer finding. Leaks are checked at the end of the run; only the
 # allocations named in scripts/soak.supp are let through. Exit status 0 when the run
 # reached its last frame without a finding and every return to a scene matched its first
-# visit: 60 frames after each entry the game reports the scene's state hash ("SOAKTEST: Scene
-# ... state 60 frames on: HASH"), and each later visit must report the first visit's.
+# visit: 60 frames after each entry through a switch the game reports the scene's state hash
+# ("SOAKTEST: Scene ... state 60 frames on: HASH"), and each later visit must report the
+# first visit's. Each return is given the random draws and the saved progress its scene's first
+# such visit started from (docs/testing.md, "Soak"); the scene booted into through the front
+# end is not reported.
 #   bash scripts/soak.sh [N]
 set -euo pipefail
 cd "$(dirname "$0")/.."

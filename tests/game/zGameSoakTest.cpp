@@ -1,4 +1,5 @@
 #include "core/math/xRand.h"
+#include "core/save/xSerial.h"
 #include "core/util/xUtil.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zGame.h"
@@ -264,3 +265,48 @@ TEST_F(zGameSoakTest, DelaysSpreadBetweenTwoAndSixSeconds) {
 }
 
 } // namespace
+
+namespace {
+unsigned int readProgress(uint32_t client) {
+    xSerial s;
+    s.setClient(client);
+    unsigned int v = 0;
+    s.Read(&v);
+    return v;
+}
+void writeProgress(uint32_t client, unsigned int v) {
+    xSerial s;
+    s.setClient(client);
+    s.Write(v);
+}
+} // namespace
+
+// A switch into a scene the soak has switched into before gives it the random draws and the
+// saved progress of its first such switch: the next draws and the scene's save client are
+// the first visit's again, and a scene that had saved nothing then reads as never saved.
+TEST_F(zGameSoakTest, AReturnStartsFromTheFirstVisitsDrawsAndProgress) {
+    const uint32_t first = code("SKA1"), second = code("SKA2");
+    static const st_SERIAL_PERCID_SIZE kSizes[] = {{0, 0}};
+    ASSERT_GE(xSerialStartup(128, kSizes), 1);
+    writeProgress(first, 0x1111); // saved by a visit before the soak's switches
+
+    zGameSoakHandOver(first);
+    const float draws[3] = {xrand_GenRandFloat(), xrand_GenRandFloat(), xrand_GenRandFloat()};
+    writeProgress(first, 0x2222); // its exit saves on
+    zGameSoakHandOver(second);
+    EXPECT_EQ(readProgress(first), 0x2222u); // another scene's switch leaves it
+    writeProgress(second, 0x3333);
+    xrand_GenRandFloat();
+
+    zGameSoakHandOver(first);
+    EXPECT_EQ(xrand_GenRandFloat(), draws[0]);
+    EXPECT_EQ(xrand_GenRandFloat(), draws[1]);
+    EXPECT_EQ(xrand_GenRandFloat(), draws[2]);
+    EXPECT_EQ(readProgress(first), 0x1111u);
+    EXPECT_EQ(readProgress(second), 0x3333u);
+
+    zGameSoakHandOver(second);
+    EXPECT_EQ(readProgress(second), 0u);
+    xSerialWipeMainBuffer();
+    xSerialShutdown();
+}

@@ -67,6 +67,21 @@ TEST(zMainDemoExtras, TheSoakRunSwitchesBetweenTheTwoScenes) {
     EXPECT_EQ(switches[2], "DM01  Total switches: 3 (RANDOM)");
     // Each switch logs the free memory first.
     EXPECT_GE(matches(log, "(MEM FREE = -?\\d+ K)\\n").size(), switches.size());
+
+    // Sixty frames after each entry through a switch the game reports the scene's state. A
+    // return is given its first such visit's random draws (the boulders' scatter) and saved
+    // progress (the goal counter's count, the crates hidden), so DM01, entered from DM02 and
+    // then from itself, reports the same both times: anything else a scene left behind would
+    // show here. The entry from the front end is neither compared nor reported.
+    std::map<std::string, std::vector<std::string>> states;
+    const std::regex stateLine(
+        "SOAKTEST: Scene (\\w{4}) entered at frame \\d+, state 60 frames on: ([0-9a-f]{16})\\n");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), stateLine);
+         it != std::sregex_iterator(); ++it)
+        states[(*it)[1].str()].push_back((*it)[2].str());
+    ASSERT_EQ(states["DM01"].size(), 2u) << log;
+    EXPECT_EQ(states["DM01"][1], states["DM01"][0]);
+    EXPECT_EQ(states["DM02"].size(), 1u) << log;
 }
 
 // The README's run (650 frames of it: the demo table's row "pause"), once for the tests below:
