@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace zscenetest;
 
@@ -92,7 +93,8 @@ class ZorvathDodgeTest : public sceneLoadTest {
             const float ux = b->end.x - b->start.x, uz = b->end.z - b->start.z;
             const float wx = p.x - b->start.x, wz = p.z - b->start.z;
             const float uu = ux * ux + uz * uz;
-            const float t = uu > 0.0f ? std::fmax(0.0f, std::fmin(1.0f, (wx * ux + wz * uz) / uu)) : 0.0f;
+            const float t =
+                uu > 0.0f ? std::fmax(0.0f, std::fmin(1.0f, (wx * ux + wz * uz) / uu)) : 0.0f;
             if (std::hypot(wx - t * ux, wz - t * uz) < reach)
                 return true;
         }
@@ -146,64 +148,94 @@ TEST_F(ZorvathDodgeTest, StandingOnTheFloorTheLightningHurtsHimInBothStages) {
     }
 }
 
-// A way through stages 1 and 2: he stands 15 from the middle, so the fire target freezes 12
-// out on his bearing when the fire loop starts; then he walks 40 degrees round the circle of
-// 15 (about 10 units, at 6 a second), which takes him about 9.6 from the target (the stage 2
-// feelers reach 2 from it, the beam ends on it), and lifts his feet 1.2 off the floor (the
-// top of a jump) while a feeler or a ring lies within 1 of his spot. No bolt touches him in
-// two volleys, each lift is short enough for one jump, and on the ground after the second
-// missed volley the boss taunts.
+// Two ways through stages 1 and 2. The fire target freezes 0.8 of the way out along his
+// bearing when the fire loop starts; then he walks (at 6 a second) along the route's points,
+// given as a distance from the middle and a turn from his bearing at the loop's start, and
+// lifts his feet 1.2 off the floor (the top of a jump) while a feeler or a ring that can hurt
+// lies within 1 of his spot. Round the circle of 15: he ends about 9.6 from the target (the
+// stage 2 feelers reach 2 from it, the beam ends on it) and jumps each bolt. From beside him
+// to the far rim: starting 6.5 from the middle (the tail swipes within 6) puts the target 5.2
+// out, and at the rim 110 degrees round he stands over 21 from it, past every feeler and ring
+// (radius 20); between volleys he walks back in. No bolt touches him in two volleys, each lift
+// is short enough for one jump, and on the ground after the second missed volley he taunts.
 TEST_F(ZorvathDodgeTest, JumpingEachBoltGetsHimThroughTwoVolleysUnhurtToTheTaunt) {
-    for (uint32_t stage : {1u, 2u}) {
-        SCOPED_TRACE("stage " + std::to_string(stage));
-        zNMEZorvath* z = boss();
-        ASSERT_NE(z, nullptr);
-        z->stage = stage;
-        z->Reset();
-        const int32_t health = globals.player.tamblorData.Health;
-        xVec3 at = {0.0f, 0.0f, -15.0f}, goal = at;
-        bool wasLoop = false, lifted = false, hurt = false, taunted = false;
-        int volleys = 0, lifts = 0;
-        float liftStart = 0.0f, longestLift = 0.0f;
-        for (int f = 0; f < 60 * 60 && !taunted; f++) {
-            const bool loop = z->state == ZORV_FIRE && z->fire.bolt_time >= 0.0f;
-            if (loop && !wasLoop) {
-                // 40 degrees on round the circle of 15.
-                const float a = std::atan2(at.x, at.z) + 40.0f * 3.14159265f / 180.0f;
-                goal = {15.0f * std::sin(a), 0.0f, 15.0f * std::cos(a)};
+    struct waypoint {
+        float radius, turn; // degrees
+    };
+    const struct {
+        const char* name;
+        float start; // distance from the middle, on the bearing (0, -1)
+        std::vector<waypoint> route;
+        bool backBetween;           // walks back to `start` on his bearing once a volley ends
+        int fewestLifts, mostLifts; // over the stage's two volleys
+    } routes[] = {
+        {"round the circle of 15", 15.0f, {{15.0f, 40.0f}}, false, 15, 30},
+        {"from beside him to the far rim", 6.5f, {{8.0f, 55.0f}, {19.0f, 110.0f}}, true, 0, 4},
+    };
+    for (const auto& route : routes)
+        for (uint32_t stage : {1u, 2u}) {
+            SCOPED_TRACE(std::string(route.name) + ", stage " + std::to_string(stage));
+            zNMEZorvath* z = boss();
+            ASSERT_NE(z, nullptr);
+            z->stage = stage;
+            z->Reset();
+            const int32_t health = globals.player.tamblorData.Health;
+            xVec3 at = {0.0f, 0.0f, -route.start};
+            std::vector<xVec3> goals;
+            bool wasLoop = false, lifted = false, hurt = false, taunted = false;
+            int volleys = 0, lifts = 0;
+            float liftStart = 0.0f, longestLift = 0.0f;
+            for (int f = 0; f < 60 * 60 && !taunted; f++) {
+                const bool loop = z->state == ZORV_FIRE && z->fire.bolt_time >= 0.0f;
+                const float bearing = std::atan2(at.x, at.z);
+                if (loop && !wasLoop) {
+                    goals.clear();
+                    for (const waypoint& w : route.route) {
+                        const float a = bearing + w.turn * 3.14159265f / 180.0f;
+                        goals.push_back({w.radius * std::sin(a), 0.0f, w.radius * std::cos(a)});
+                    }
+                }
+                if (wasLoop && z->state != ZORV_FIRE) {
+                    volleys++;
+                    if (route.backBetween)
+                        goals = {{route.start * std::sin(bearing), 0.0f,
+                                  route.start * std::cos(bearing)}};
+                }
+                wasLoop = loop;
+                if (!goals.empty()) {
+                    const xVec3 goal = goals.front();
+                    const float dx = goal.x - at.x, dz = goal.z - at.z, d = std::hypot(dx, dz);
+                    const float step = 6.0f * kDt;
+                    if (d > step) {
+                        at.x += dx * step / d;
+                        at.z += dz * step / d;
+                    } else {
+                        at = goal;
+                        goals.erase(goals.begin());
+                    }
+                }
+                const bool lift = z->state == ZORV_FIRE && boltNear(z, at, 1.0f);
+                if (lift && !lifted) {
+                    liftStart = f * kDt;
+                    lifts++;
+                }
+                if (lifted && !lift)
+                    longestLift = std::fmax(longestLift, f * kDt - liftStart);
+                lifted = lift;
+                placePlayer({at.x, lift ? 1.2f : 0.0f, at.z});
+                frame();
+                hurt = hurt || z->player_hurt != 0 || z->fire_contacts > 0;
+                taunted = z->state == ZORV_TAUNT;
             }
-            if (wasLoop && z->state != ZORV_FIRE)
-                volleys++;
-            wasLoop = loop;
-            const float dx = goal.x - at.x, dz = goal.z - at.z, d = std::hypot(dx, dz);
-            const float step = 6.0f * kDt;
-            if (d > step) {
-                at.x += dx * step / d;
-                at.z += dz * step / d;
-            } else {
-                at = goal;
-            }
-            const bool lift = z->state == ZORV_FIRE && boltNear(z, at, 1.0f);
-            if (lift && !lifted) {
-                liftStart = f * kDt;
-                lifts++;
-            }
-            if (lifted && !lift)
-                longestLift = std::fmax(longestLift, f * kDt - liftStart);
-            lifted = lift;
-            placePlayer({at.x, lift ? 1.2f : 0.0f, at.z});
-            frame();
-            hurt = hurt || z->player_hurt != 0 || z->fire_contacts > 0;
-            taunted = z->state == ZORV_TAUNT;
+            EXPECT_FALSE(hurt) << "a bolt touched him";
+            EXPECT_EQ(globals.player.tamblorData.Health, health);
+            EXPECT_EQ(volleys, 2);
+            EXPECT_TRUE(taunted) << "no taunt after " << volleys << " volleys";
+            EXPECT_GE(lifts, route.fewestLifts);
+            EXPECT_LE(lifts, route.mostLifts);
+            EXPECT_LE(longestLift, 0.6f);
+            // The taunt plays out; the next stage's reset starts afresh.
+            for (int k = 0; k < 60 * 3; k++)
+                frame();
         }
-        EXPECT_FALSE(hurt) << "a bolt touched him";
-        EXPECT_EQ(globals.player.tamblorData.Health, health);
-        EXPECT_EQ(volleys, 2);
-        EXPECT_TRUE(taunted) << "no taunt after " << volleys << " volleys";
-        EXPECT_GT(lifts, 10);
-        EXPECT_LE(longestLift, 0.6f);
-        // The taunt plays out; the next stage's reset starts afresh.
-        for (int k = 0; k < 60 * 3; k++)
-            frame();
-    }
 }

@@ -112,8 +112,8 @@ class ZorvathScopeBeamTest : public sceneLoadTest {
 
 } // namespace
 
-// The shot's first frame with its beam lit (the shot's sixth), in the scope view: the picture from the boss's
-// eye holds the beam, drawn additively, so it only brightens. From the eye the core runs
+// The shot's first frame with its beam lit (the shot's sixth), in the scope view: the picture from
+// the boss's eye holds the beam, drawn additively, so it only brightens. From the eye the core runs
 // straight away along the view's axis: its near end (the muzzle 5.976 + 1 out, radius 0.1125)
 // and its far end (radius 0.15 at the beam's end) bound a bright ring round the picture's
 // middle; the prongs, moved down and back in this pass, come up into it from below. A shot
@@ -193,7 +193,8 @@ TEST_F(ZorvathScopeBeamTest, TheLitBeamShowsInTheScopePicture) {
         int onRing = 0;
         for (int k = 0; k < 16; k++) {
             const float t = 2.0f * 3.14159265f * k / 16.0f;
-            onRing += lifted(int(kPicture / 2 + r * std::cos(t)), int(kPicture / 2 + r * std::sin(t)));
+            onRing +=
+                lifted(int(kPicture / 2 + r * std::cos(t)), int(kPicture / 2 + r * std::sin(t)));
         }
         EXPECT_GE(onRing, 14) << "the core's ring, radius " << r;
     }
