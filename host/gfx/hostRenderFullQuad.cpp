@@ -6,10 +6,34 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 hostRenderQuadStats sStats{};
+
+// out[i] = (out[i] & ~mask) | (from[i] & mask) for the n pixels, where from is given, else
+// with `colour` for every from[i]: the channels the mask leaves keep their bytes. Four pixels
+// at a time where the vector unit is there (a whole screen goes through here each frame).
+void mergeMasked(uint32_t* out, const uint32_t* from, uint32_t colour, uint32_t mask, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(~mask));
+    const __m128i take = _mm_set1_epi32(static_cast<int>(mask));
+    const __m128i fill = _mm_and_si128(_mm_set1_epi32(static_cast<int>(colour)), take);
+    for (; i + 4 <= n; i += 4) {
+        __m128i* const o = reinterpret_cast<__m128i*>(out + i);
+        const __m128i in =
+            from ? _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), take)
+                 : fill;
+        _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(o), keep), in));
+    }
+#endif
+    for (; i < n; i++)
+        out[i] = (out[i] & ~mask) | ((from ? from[i] : colour) & mask);
+}
 
 bool everyAlphaPasses(const hostGXAlphaCompare& ac) {
     for (int a = 0; a < 256; a++)
@@ -154,8 +178,7 @@ bool settleSolid(const hostRenderStates& kit, const hostRenderVertex v[4], RwRas
     if (mask == 0xFFFFFFFFu)
         std::fill(out, out + pixels, colour);
     else if (mask != 0)
-        for (size_t i = 0; i < pixels; i++)
-            out[i] = (out[i] & ~mask) | (colour & mask);
+        mergeMasked(out, nullptr, colour, mask, pixels);
     if (depth >= 0.0f)
         fillDepth(zb, depth);
     sStats.filled++;
@@ -317,8 +340,7 @@ void copyColours(RwRaster* target, const uint32_t* from, uint32_t mask) {
         std::memcpy(out, from, pixels * 4);
         return;
     }
-    for (size_t i = 0; i < pixels; i++)
-        out[i] = (out[i] & ~mask) | (from[i] & mask);
+    mergeMasked(out, from, 0, mask, pixels);
 }
 
 // Draws the steps held back, each with the states it came with.

@@ -125,6 +125,13 @@ struct acrossFor {
 };
 thread_local acrossFor tAcrossFor{};
 thread_local uint64_t tAcrossDone[kAcrossRows / 64];
+// Where the texel rows a triangle reads do not all fit (a texture stretched over the whole
+// screen), a few places of acrossRoom's are taken in turn: texel row r in place r % places,
+// each place holding the texel row it was last filled with (-1: none). A pixel row's two
+// texel rows are neighbours, one row twice, or the last row and the first, and the count of
+// places is chosen so that these never share a place.
+constexpr int kAcrossPlaces = 16;
+thread_local int tAcrossPlaced[kAcrossPlaces];
 
 // pairRowsWide's triangles with the 512-bit set's registers, the sum taken across first: each
 // texel row the rows read is blended across once for the triangle's columns (u's texels and
@@ -143,8 +150,21 @@ QV27_WIDE bool acrossRowsWide(const exactWideTriangle& s, const exactWideRow& se
     const int x1 = s.joined != nullptr ? std::max(t.x1, s.joined->x1) : t.x1;
     // Columns a texel row, whole groups of sixteen.
     const int columns = (x1 - x0 + 16) & ~15;
-    if (static_cast<int64_t>(columns) * h > kAcrossColumns)
-        return false;
+    const bool vRows = s.modeV == rwTEXTUREADDRESSCLAMP ||
+                       (s.modeV != rwTEXTUREADDRESSMIRROR && s.modeV != rwTEXTUREADDRESSBORDER &&
+                        (h & (h - 1)) == 0);
+    const bool allRows = static_cast<int64_t>(columns) * h <= kAcrossColumns;
+    int places = h;
+    if (!allRows) {
+        // (Clamped or wrapped over a power of two, a row's texel rows are as above.)
+        if (!vRows)
+            return false;
+        places = std::min(kAcrossPlaces, kAcrossColumns / columns);
+        while (places >= 2 && (h - 1) % places == 0)
+            places--;
+        if (places < 2)
+            return false;
+    }
     triangleRows nothing;
     nothing.x0 = nothing.x1 = 0;
     nothing.firstRow = 0;
@@ -171,6 +191,7 @@ QV27_WIDE bool acrossRowsWide(const exactWideTriangle& s, const exactWideRow& se
           now.h == was.h && now.modeU == was.modeU && now.x0 == was.x0 &&
           now.columns == was.columns && now.base == was.base && now.step == was.step)) {
         std::fill(tAcrossDone, tAcrossDone + (h + 63) / 64, uint64_t{0});
+        std::fill(tAcrossPlaced, tAcrossPlaced + kAcrossPlaces, -1);
         tAcrossFor = now;
     }
     uint64_t* const done = tAcrossDone;
@@ -186,15 +207,25 @@ QV27_WIDE bool acrossRowsWide(const exactWideTriangle& s, const exactWideRow& se
                                                                  : 0);
     const __m512i bias = _mm512_set1_epi16(static_cast<short>(0x8000));
     const __m512i w256 = _mm512_set1_epi16(256);
-    // Texel row r blended across, if it is not yet.
+    // Texel row r's entries, blended across if they are not yet.
+    auto placeOf = [&](int r) QV27_WIDE __attribute__((always_inline)) {
+        return tAcross + static_cast<size_t>(allRows ? r : r % places) * columns;
+    };
     auto across = [&](int r) QV27_WIDE __attribute__((always_inline)) {
-        uint64_t& bit = done[r >> 6];
-        const uint64_t mask = uint64_t{1} << (r & 63);
-        if (bit & mask)
-            return;
-        bit |= mask;
+        if (allRows) {
+            uint64_t& bit = done[r >> 6];
+            const uint64_t mask = uint64_t{1} << (r & 63);
+            if (bit & mask)
+                return;
+            bit |= mask;
+        } else {
+            int& placed = tAcrossPlaced[r % places];
+            if (placed == r)
+                return;
+            placed = r;
+        }
         const int* const row = reinterpret_cast<const int*>(texels + texelStride * r);
-        uint64_t* const out = tAcross + static_cast<size_t>(r) * columns;
+        uint64_t* const out = placeOf(r);
         auto put = [&](int c, __m256i ta8, __m256i tb8, __m512i wb) QV27_WIDE
             __attribute__((always_inline)) {
             const __m512i sum = _mm512_add_epi16(
@@ -229,9 +260,6 @@ QV27_WIDE bool acrossRowsWide(const exactWideTriangle& s, const exactWideRow& se
     };
 
     exactWideRow r = settings;
-    const bool vRows = s.modeV == rwTEXTUREADDRESSCLAMP ||
-                       (s.modeV != rwTEXTUREADDRESSMIRROR && s.modeV != rwTEXTUREADDRESSBORDER &&
-                        (h & (h - 1)) == 0);
     const exactWideAxis vAxis{t.plane[7], t.stepY[7], h, s.modeV == rwTEXTUREADDRESSCLAMP};
     alignas(32) int32_t rowsA[8], rowsB[8], rowsW[8];
     int chunk = -1;
@@ -316,8 +344,8 @@ QV27_WIDE bool acrossRowsWide(const exactWideTriangle& s, const exactWideRow& se
         }
         across(vOnce.a);
         across(vOnce.b);
-        const uint64_t* const rowA = tAcross + static_cast<size_t>(vOnce.a) * columns;
-        const uint64_t* const rowB = tAcross + static_cast<size_t>(vOnce.b) * columns;
+        const uint64_t* const rowA = placeOf(vOnce.a);
+        const uint64_t* const rowB = placeOf(vOnce.b);
         // (256 - w, w) in each pair of 16-bit lanes: a channel's two entries weighted down.
         const __m512i wy = _mm512_set1_epi32(static_cast<int>(
             (static_cast<uint32_t>(vOnce.w) << 16) | static_cast<uint32_t>(256 - vOnce.w)));

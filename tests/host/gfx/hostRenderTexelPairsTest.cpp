@@ -326,3 +326,69 @@ TEST_F(renderTexelPairs, TrianglesBetweenAQuadsHalvesKeepTheirOrderUnlessOneAndO
     }
     RwRasterDestroy(texture);
 }
+
+// A texture stretched over a whole screen-sized target, as the glow's last pass adds it: more
+// texel rows than the rows blended across can hold at once, so they take a few places in turn.
+// Clamped, and wrapped down so that a row reads the last texel row and the first (on a target
+// as wide as leaves those two one place when nothing keeps them apart), v going down and up:
+// at every instruction-set level of the runs, the pixels of the pixel-by-pixel loops.
+TEST_F(renderTexelPairs, TextureStretchedOverTheWholeTargetDrawsThePixelsOfThePixelLoops) {
+    struct stretch {
+        int width, height, texW, texH, address;
+        float v0, v1;
+    };
+    const stretch cases[] = {
+        {640, 480, 128, 128, rwTEXTUREADDRESSCLAMP, 0.0f, 1.0f},
+        {640, 480, 128, 128, rwTEXTUREADDRESSWRAP, 1.25f, -0.75f},
+        {880, 200, 16, 64, rwTEXTUREADDRESSWRAP, -0.5f, 1.5f},
+    };
+    for (const stretch& c : cases) {
+        SCOPED_TRACE("target " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                     ", texture " + std::to_string(c.texW) + " x " + std::to_string(c.texH) +
+                     ", address " + std::to_string(c.address));
+        noiseLcg rnd{static_cast<uint32_t>(c.width + c.texH)};
+        RwRaster* texture = noiseTexture(rnd, c.texW, c.texH);
+        auto draw = [&](bool vectorRuns) {
+            RwRaster* colour = RwRasterCreate(c.width, c.height, 0, rwRASTERTYPECAMERA);
+            noiseLcg fill{99};
+            for (int i = 0; i < c.width * c.height * 4; i++)
+                colour->pixels[i] = static_cast<uint8_t>(fill.next() >> 24);
+            hostRenderResetStates();
+            hostRenderSetTarget(colour, nullptr, 0.0f, 1.0f);
+            hostRenderSetVectorRuns(vectorRuns);
+            hostRenderStates& s = hostRenderGetStates();
+            s.textureRaster = texture;
+            s.filter = rwFILTERLINEAR;
+            s.zTest = s.zWrite = 0;
+            s.addressU = rwTEXTUREADDRESSCLAMP;
+            s.addressV = c.address;
+            s.srcBlend = rwBLENDSRCALPHA;
+            s.destBlend = rwBLENDONE;
+            s.vertexAlpha = 1;
+            s.alphaCompare = {GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0};
+            const float grey[4] = {128, 128, 128, 255};
+            const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+            const hostRenderVertex v[4] = {corner(0, 0, 0, c.v0, grey), corner(w, 0, 1, c.v0, grey),
+                                           corner(w, h, 1, c.v1, grey), corner(0, h, 0, c.v1, grey)};
+            const RwUInt8 fits[4] = {1, 1, 1, 1};
+            const RwUInt32 indices[6] = {0, 1, 2, 0, 2, 3};
+            hostRenderTriangles(v, fits, indices, 2, nullptr);
+            hostRenderSetVectorRuns(true);
+            hostRenderResetStates();
+            std::vector<uint8_t> out(colour->pixels,
+                                     colour->pixels + static_cast<size_t>(c.width) * c.height * 4);
+            RwRasterDestroy(colour);
+            return out;
+        };
+        const std::vector<uint8_t> loop = draw(false);
+        for (int widest : {0, 1, 2}) {
+            SCOPED_TRACE("widest level " + std::to_string(widest));
+            hostRenderSetWideRuns(widest);
+            const std::vector<uint8_t> runs = draw(true);
+            hostRenderSetWideRuns(2);
+            size_t first = 0;
+            EXPECT_EQ(differingBytes(runs, loop, first), 0u) << "first differing byte " << first;
+        }
+        RwRasterDestroy(texture);
+    }
+}
