@@ -32,11 +32,8 @@ class hostRenderPolicy {
     static constexpr double SHARE_WEIGHT = 0.25;
     // The share of their ready time under which the drawing threads are taken to get one core:
     // the threads of a record wait for the last of them, and on a machine where each waits
-    // that long for a core, one of them holds up the frame for a time slice. Where other work
-    // keeps every core busy (a load about the core count) the threads wait about a tenth of
-    // their ready time, and there a record drawn by the pool already takes longer by the
-    // clock than one drawn alone.
-    static constexpr double ONE_CORE_SHARE = 0.9;
+    // that long for a core, one of them holds up the frame for a time slice.
+    static constexpr double ONE_CORE_SHARE = 0.8;
     // One record in this many that the pool would draw is drawn alone, to measure the time
     // alone on records of that size.
     static constexpr int PROBE_EVERY = 8;
@@ -49,7 +46,7 @@ class hostRenderPolicy {
     // The cores the process may run on.
     void setCores(int cores);
     // The cores the process really gets now: all of them while the drawing threads run
-    // whenever they are ready to, one once they wait for a core a tenth of the time they are
+    // whenever they are ready to, one once they wait for a core a fifth of the time they are
     // ready (ONE_CORE_SHARE), in between in proportion.
     int cores() const { return available_; }
     // A reading of the drawing threads' time run and time waited for a core (added up over

@@ -87,8 +87,7 @@ TEST(renderPolicy, ThresholdRelaxesWithTime) {
 
 // The cores the process gets, from the console thread's time run against its time waiting
 // for a core over 200 ms or more of the clock, kept over the last second or so: all while it
-// never waits, one once it waits a tenth of its ready time or more (other work holds every
-// core, as at a load about the core count, where the pool no longer pays by the clock).
+// never waits, one once it waits a fifth of its ready time or more (the machine saturated).
 TEST(renderPolicy, CoresFollowTheTimeWaitedForOne) {
     struct row {
         const char* what;
@@ -96,9 +95,8 @@ TEST(renderPolicy, CoresFollowTheTimeWaitedForOne) {
         int cores;
     } rows[] = {
         {"quiet", 200 * MS, 0, 8},
-        {"a fortieth waiting", 195 * MS, 5 * MS, 6},
-        {"a twentieth waiting", 190 * MS, 10 * MS, 4},
-        {"a tenth waiting", 180 * MS, 20 * MS, 1},
+        {"a twentieth waiting", 190 * MS, 10 * MS, 6},
+        {"a tenth waiting", 180 * MS, 20 * MS, 4},
         {"as long waiting as running", 100 * MS, 100 * MS, 1},
         {"five times the cores' work", 40 * MS, 160 * MS, 1},
     };
