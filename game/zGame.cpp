@@ -1093,6 +1093,12 @@ void zGameSoakStep(float) {
 
     zScene* sc = globals.sceneCur;
     xMemDebug_SoakLog(xUtil_idtag2string(sc != nullptr ? sc->sceneID : 0, 0));
+    if (sSoakGiveBack) {
+        // A return leaving before its check: its next pick and delay come from the run's own
+        // draws, or every such return would pick the same scene again.
+        xrand_Restore(sSoakRunOn);
+        sSoakGiveBack = false;
+    }
     const uint32_t next = PickNextSoak();
     // An empty list has nowhere to go: play on rather than switch to no scene.
     if (next != 0 && sc != nullptr) {
