@@ -9,6 +9,7 @@
 #include "game/scene/zScene.h"
 #include "game/zGame.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 
 #include <cstdio>
 
@@ -19,6 +20,15 @@ int32_t startPressed = 0;
 int32_t gBashButton = 0;
 int32_t gBowlButton = 0;
 int32_t gCartwheelButton = 0;
+
+// A run switched off in play leaves its mode and state behind: the next power-on starts
+// from none, as the console does, so its front end runs its first boot again.
+static const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    gGameMode = eGameMode_None;
+    gGameState = 0;
+    gGameOstrich = eGameOstrich_Loading;
+    startPressed = 0;
+});
 
 namespace {
 

@@ -679,6 +679,7 @@ TEST_F(zNMEHazKindsTest, TheFlightSparksComeEveryThirdUpdateAndTheNotesEveryEigh
                 at.push_back(k);
             last = now;
         }
+        ASSERT_GE(at.size(), r.at.size()) << "too few emissions";
         EXPECT_EQ(std::vector<int32_t>(at.begin(), at.begin() + 4), r.at);
         h->Discard();
     }

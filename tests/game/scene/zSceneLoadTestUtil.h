@@ -24,6 +24,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,14 @@ inline std::vector<std::string>& steps() {
 class sceneLoadTest : public ::testing::Test {
   protected:
     std::string dir;
+    // The run's upgrades and the main INI file's player settings, which a test sets as its
+    // INI file would give them: put back when it ends, so a later suite meets those it found.
+    uint8_t savedPowerUp[ZPLAYER_POWERUP_COUNT] = {};
+    zGlobalSettings savedSettings{};
 
     void SetUp() override {
+        std::memcpy(savedPowerUp, globals.player.powerUp, sizeof savedPowerUp);
+        savedSettings = globals.player.g;
         dir = packtest::useDisc(std::string("scene_") +
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         // Memory is fresh for every test: nothing of an earlier test's player or packs stays.
@@ -136,6 +143,8 @@ class sceneLoadTest : public ::testing::Test {
         globals.playerPacksLoaded = 0;
         SCENE_ID_MNU_START = 0;
         SCENE_ID_MNU_INGAME = 0;
+        std::memcpy(globals.player.powerUp, savedPowerUp, sizeof savedPowerUp);
+        globals.player.g = savedSettings;
         packtest::releaseDisc();
     }
 

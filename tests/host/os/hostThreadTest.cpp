@@ -210,7 +210,7 @@ TEST(hostCalendar, TicksToCalendarTime) {
 namespace {
 std::atomic<bool> gDiscDone{false};
 std::atomic<bool> gWorkerDone{false};
-int gSpins = 0;
+std::atomic<int> gSpins{0};
 void* spinLowPriority(void*) {
     while (!gWorkerDone.load()) {
         gSpins++;
@@ -227,8 +227,12 @@ TEST(hostThreads, OutsideWaitLetsLowerThreadsRunAndTakesOverWhenDone) {
     runConsole({"-frames=9"}, [](int, char**) {
         OSCreateThread(&gThread, spinLowPriority, nullptr, nullptr, 0, 20, 0);
         OSResumeThread(&gThread);
+        // The read completes once the lower thread has run (on a loaded machine the
+        // system may not run it within any fixed time); without it, after 5 s.
         std::thread disc([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (gSpins.load() == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             gDiscDone = true;
         });
         OSTime before = OSGetTime();
