@@ -9,6 +9,7 @@
 #include "game/scene/zScene.h"
 #include "game/zGame.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 
 #include <cstdio>
 
@@ -21,6 +22,18 @@ int32_t gBowlButton = 0;
 int32_t gCartwheelButton = 0;
 
 namespace {
+
+// A run switched off leaves its mode and state behind: power-on starts from none.
+void forgetModeAndState() {
+    gGameMode = eGameMode_None;
+    gGameState = 0;
+    gGameOstrich = eGameOstrich_Loading;
+    startPressed = 0;
+    gBashButton = 0;
+    gBowlButton = 0;
+    gCartwheelButton = 0;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetModeAndState);
 
 // Addresses every sound group at once.
 constexpr int16_t SND_ALL_GROUPS = -3;
