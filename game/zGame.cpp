@@ -1175,6 +1175,24 @@ namespace {
 // Every power-on starts the soak over: the list it counted may not be the next run's.
 const bool sSoakPowerOnHooked = hostAddPowerOnHook(zGameSoakRestart);
 
+// The game's clocks start at power-on: the frame count paces what is animated by it (the
+// surfaces' waves), so a run after another in the same process plays as the first.
+void forgetClocks() {
+    gRealTimeElapsed = 0.0f;
+    gFrameCount = 0;
+    gSceneFrameCount = 0;
+    gloop_time_secs = 0.0f;
+    gloop_net_time_secs = 0.0f;
+    gwait_time_secs = 0.0f;
+    sTimeLast = sTimeCurrent = 0;
+    sTimeElapsed = 0.0f;
+    sLoopTicks = sWaitTicks = 0;
+    sLoopCount = 0;
+    sAttractMode_timer = ATTRACT_IDLE_SECS;
+    sGameOverTimer = 0.0f;
+}
+const bool sClocksPowerOnHooked = hostAddPowerOnHook(forgetClocks);
+
 // At the end of every frame of a soak test: a scene that has been ready for
 // SOAK_CHECK_FRAMES frames since its entry reports its state hash, the same at every visit
 // when leaving a scene leaves nothing behind that the next visit plays differently.

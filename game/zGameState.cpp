@@ -32,6 +32,18 @@ static const bool sPowerOnHooked = hostAddPowerOnHook([] {
 
 namespace {
 
+// A run switched off leaves its mode and state behind: power-on starts from none.
+void forgetModeAndState() {
+    gGameMode = eGameMode_None;
+    gGameState = 0;
+    gGameOstrich = eGameOstrich_Loading;
+    startPressed = 0;
+    gBashButton = 0;
+    gBowlButton = 0;
+    gCartwheelButton = 0;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetModeAndState);
+
 // Addresses every sound group at once.
 constexpr int16_t SND_ALL_GROUPS = -3;
 

@@ -5,6 +5,7 @@
 
 #include "core/event/xEvent.h"
 #include "core/pack/xST.h"
+#include "host/os/hostOS.h"
 
 #include <cmath>
 #include <new>
@@ -210,6 +211,18 @@ Manager& Manager::Get() {
     static Manager sManager{};
     return sManager;
 }
+
+namespace {
+// A run switched off mid-scene leaves its running effects behind, pointing at emitters and
+// camera shakes in memory that power-on lays out anew: the next run forgets them unread.
+void forgetSlots() {
+    Manager& m = Manager::Get();
+    for (Manager::slot& s : m.slots)
+        s = Manager::slot{};
+    m.priority = nullptr;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetSlots);
+} // namespace
 
 void Manager::Reset() {
     iPadStopRumble();

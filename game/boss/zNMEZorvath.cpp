@@ -18,6 +18,7 @@
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "game/zScript.h"
+#include "host/os/hostOS.h"
 
 #include <cmath>
 
@@ -123,6 +124,17 @@ const AnimDefRow AnimDef[ANIM_COUNT] = {
 uint32_t AnimIDs[ANIM_COUNT] = {};
 
 zNMEZorvath* me = nullptr;
+
+namespace {
+// A run switched off in the boss's scene never destroys him: power-on forgets him and his
+// pre-render hook, which the next run's frames would otherwise call into memory laid out anew.
+void forgetBoss() {
+    me = nullptr;
+    if (zQV27_BossPreRender == Zorvath::BossPreRender)
+        zQV27_BossPreRender = nullptr;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetBoss);
+} // namespace
 NMEHealthMeter::MeterData health_meter;
 NMEShadParms cfg_shadparm_static = {4.0f, "shadow_round", 0, 0, 35.0f, 35.0f};
 const xVec3 shooterVec = {0.0f, 4.3f, 0.0f};

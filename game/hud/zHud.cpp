@@ -187,6 +187,9 @@ void hud_system::forget() {
     elementCount = 0;
     pausedShown = 0;
     sHudLightKit = nullptr;
+    // The camera was the switched-off run's, made by its rendering kit in memory that
+    // power-on lays out anew: start-up makes the next run's own.
+    sHudCamera = nullptr;
 }
 
 namespace {

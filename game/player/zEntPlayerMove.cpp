@@ -21,6 +21,7 @@
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/surface/zSurface.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "platform/pad/iPad.h"
 
 #include <cmath>
@@ -41,6 +42,26 @@ float sPlayerCoastStartSpeed = 0.0f;
 uint32_t sPlayerKillAnimMovement = 0;
 
 namespace {
+
+// The controller's values carry from frame to frame, also across scenes (the lean eases
+// toward the stick's turn); a run switched off leaves them where they stood, and power-on
+// starts the next run from the values the program starts with.
+void forgetMoveState() {
+    sPlayerMoveRequest = {};
+    sPlayerAttackInAir = 0;
+    gPlayerAbsMat = {};
+    tslide_maxspd = 12.0f;
+    tslide_maxspd_tmr = 0.0f;
+    sAnimPhysicsIncrement = {};
+    surfMaxSpeed = 0.0f;
+    maxVelmag = 0.0f;
+    sPlayerLean = 1.0f;
+    sPlayerSlideLean = 0.0f;
+    sPlayerCoastSpeed = 0.0f;
+    sPlayerCoastStartSpeed = 0.0f;
+    sPlayerKillAnimMovement = 0;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetMoveState);
 
 constexpr uint32_t REQ_KEEP_MODEL_POS = 0x10000;
 constexpr float WALL_TURN_RATE = 10.0f;

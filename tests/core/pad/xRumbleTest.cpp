@@ -1,4 +1,5 @@
 #include "core/pad/xRumble.h"
+#include "host/os/hostOS.h"
 #include "host/pad/hostPad.h"
 
 #include <gtest/gtest.h>
@@ -571,4 +572,20 @@ TEST(xRumble, ResetStopsEverything) {
     f.m().Update(&other, xVec3{}, 0.1f, false);
     EXPECT_FALSE(hostPadMotorOn(1));
     f.m().Update(nullptr, xVec3{}, 0.1f, false);
+}
+
+// A run switched off with an effect running leaves its slot pointing at an emitter of that
+// run's scene: power-on forgets it, and the next run's update reads nothing of it.
+TEST(xRumble, PowerOnForgetsTheEffectsOfTheRunBefore) {
+    rumbleFixture f;
+    auto endless = makeEffect(0.0f, 0.55f, SHAPE_CONSTANT, 3);
+    f.m().Add(f.pad(), &endless->obj());
+    f.update(0.25f);
+    ASSERT_EQ(f.step(), stepFor(0.55f));
+    OSInit();
+    endless.reset();
+    EXPECT_EQ(f.m().slots[0].emitter, nullptr);
+    EXPECT_EQ(f.m().priority, nullptr);
+    f.update(0.25f);
+    EXPECT_EQ(f.step(), 0);
 }
