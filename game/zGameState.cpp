@@ -21,15 +21,6 @@ int32_t gBashButton = 0;
 int32_t gBowlButton = 0;
 int32_t gCartwheelButton = 0;
 
-// A run switched off in play leaves its mode and state behind: the next power-on starts
-// from none, as the console does, so its front end runs its first boot again.
-static const bool sPowerOnHooked = hostAddPowerOnHook([] {
-    gGameMode = eGameMode_None;
-    gGameState = 0;
-    gGameOstrich = eGameOstrich_Loading;
-    startPressed = 0;
-});
-
 namespace {
 
 // A run switched off leaves its mode and state behind: power-on starts from none.

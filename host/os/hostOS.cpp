@@ -43,7 +43,7 @@ void* sArenaHi = nullptr;
 
 hostReportSink sReportSink = nullptr;
 
-constexpr int MAX_POWER_ON_HOOKS = 64;
+constexpr int MAX_POWER_ON_HOOKS = 256;
 hostPowerOnHook sPowerOnHooks[MAX_POWER_ON_HOOKS];
 int sPowerOnHookCount = 0;
 
@@ -445,8 +445,13 @@ bool hostAddPowerOnHook(hostPowerOnHook fn) {
     for (int i = 0; i < sPowerOnHookCount; i++)
         if (sPowerOnHooks[i] == fn)
             return true;
-    if (sPowerOnHookCount >= MAX_POWER_ON_HOOKS)
-        return false;
+    if (sPowerOnHookCount >= MAX_POWER_ON_HOOKS) {
+        // A module whose hook is dropped would carry a switched-off run's state into the
+        // next: say so at start-up rather than play on with it.
+        std::fprintf(stderr, "qv27: more than %d power-on hooks: raise the table's size\n",
+                     MAX_POWER_ON_HOOKS);
+        std::abort();
+    }
     sPowerOnHooks[sPowerOnHookCount++] = fn;
     return true;
 }
