@@ -86,6 +86,12 @@ constexpr uint32_t EMPTY_WORLD = xFourCC('X', 'X', '0', '0');
 bool sInMenu = false;
 bool sFirstBoot = true;
 bool sAllowAttract = false;
+// A new console starts on its first boot, wherever a switched-off run left the front end.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    sInMenu = false;
+    sFirstBoot = true;
+    sAllowAttract = false;
+});
 void (*sProgress)(int percent) = nullptr;
 
 float time_last = 0.0f;
