@@ -13,6 +13,7 @@
 #include "game/ui/zUICustomExtras.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,16 @@ uint32_t g_flg_chEnabled = 0;
 uint32_t sCheatPressed[ZCHEAT_CODE_WORDS] = {};
 int32_t sCheatInputCount = 0;
 float sCheatTimer = 0.0f;
+
+namespace {
+// A new console starts with no cheat on and none half typed.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    g_flg_chEnabled = 0;
+    std::memset(sCheatPressed, 0, sizeof(sCheatPressed));
+    sCheatInputCount = 0;
+    sCheatTimer = 0.0f;
+});
+} // namespace
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "host/gfx/hostRwCamera.h"
+#include "host/os/hostOS.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,11 @@ float clampTo(float v, float lo, float hi) {
 void xDecalInit() {
     sActiveSize = 0;
 }
+
+namespace {
+// A switched-off run's emitters lay in its memory.
+const bool sPowerOnHooked = hostAddPowerOnHook(xDecalInit);
+} // namespace
 
 int xDecalEmitterCount() {
     return sActiveSize;

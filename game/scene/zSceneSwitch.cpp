@@ -380,6 +380,8 @@ void zSceneExit(int reload) {
     zExplosion::scene_exit();
     xTransient::scene_exit();
     xDecal::scene_exit();
+    // The scene's decal emitters lie in its memory: none is updated once it is gone.
+    xDecalInit();
     xScreenWarp::scene_exit();
     xScrFxLensFlare_SceneExit();
     zParticleSceneExit();

@@ -66,6 +66,9 @@ class zGameExtrasTest : public ::testing::Test {
         zGameExtras_SetSoundFunc(nullptr);
         globals.pad[0] = nullptr;
         gGameMode = eGameMode_None;
+        // A costume cheat or an extras row left on would dress the next test's player.
+        g_flg_chEnabled = 0;
+        zUICustomExtrasManager::sNumExtras = 0;
     }
 
     // One frame of input: the buttons held and those newly pressed.
