@@ -15,6 +15,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/player/zRewardsMgr.h"
 #include "game/scene/zScene.h"
+#include "game/boss/dz01ArenaFixture.h"
 #include "game/scene/zSceneLoadTestUtil.h"
 #include "game/zGame.h"
 #include "game/zGameState.h"
@@ -36,39 +37,11 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-class ZorvathDodgeTest : public sceneLoadTest {
+class ZorvathDodgeTest : public dz01Arena {
   protected:
-    _tagxPad pad{};
-
     void SetUp() override {
-        sceneLoadTest::SetUp();
-        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-        DVDInit();
-        xBehaveMgr_Startup();
-        zNPCMgr_Startup();
-        zNMECentral_Startup();
-        zRewardsMgrStartup();
-        zGameInit(code("DZ01"));
-        zGameSetup();
-        globals.pad[0] = &pad;
-        gGameMode = eGameMode_Game;
-        gGameState = eGameState_Play;
+        dz01Arena::SetUp();
     }
-    void TearDown() override {
-        gGameMode = eGameMode_None;
-        gGameState = 0;
-        globals.pad[0] = nullptr;
-        if (globals.sceneCur != nullptr)
-            zGameExit();
-        zNMECentral_Shutdown();
-        zNPCMgr_Shutdown();
-        xBehaveMgr_Shutdown();
-        globals.player.rewardsMgr = nullptr;
-        sceneLoadTest::TearDown();
-    }
-
-    static zNMEZorvath* boss() { return Zorvath::me; }
-
     // One frame as the game loop plays it; the lightning is drawn after the boss's hook, and
     // its bolts' callbacks count their contacts with the player.
     void frame() {

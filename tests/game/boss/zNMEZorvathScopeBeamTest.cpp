@@ -12,6 +12,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/player/zRewardsMgr.h"
 #include "game/scene/zScene.h"
+#include "game/boss/dz01ArenaFixture.h"
 #include "game/scene/zSceneLoadTestUtil.h"
 #include "game/zGame.h"
 #include "game/zGameState.h"
@@ -36,36 +37,14 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kPicture = 128;
 
-class ZorvathScopeBeamTest : public sceneLoadTest {
+class ZorvathScopeBeamTest : public dz01Arena {
   protected:
-    _tagxPad pad{};
-
     void SetUp() override {
         ASSERT_TRUE(qv27test::startKit(128, 96));
-        sceneLoadTest::SetUp();
-        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-        DVDInit();
-        xBehaveMgr_Startup();
-        zNPCMgr_Startup();
-        zNMECentral_Startup();
-        zRewardsMgrStartup();
-        zGameInit(code("DZ01"));
-        zGameSetup();
-        globals.pad[0] = &pad;
-        gGameMode = eGameMode_Game;
-        gGameState = eGameState_Play;
+        dz01Arena::SetUp();
     }
     void TearDown() override {
-        gGameMode = eGameMode_None;
-        gGameState = 0;
-        globals.pad[0] = nullptr;
-        if (globals.sceneCur != nullptr)
-            zGameExit();
-        zNMECentral_Shutdown();
-        zNPCMgr_Shutdown();
-        xBehaveMgr_Shutdown();
-        globals.player.rewardsMgr = nullptr;
-        sceneLoadTest::TearDown();
+        dz01Arena::TearDown();
         hostRwReset();
     }
 

@@ -24,6 +24,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/player/zRewardsMgr.h"
 #include "game/scene/zScene.h"
+#include "game/boss/dz01ArenaFixture.h"
 #include "game/scene/zSceneLoadTestUtil.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zGame.h"
@@ -58,22 +59,10 @@ const xVec3 kButtons[5] = {{8.44f, 0.0f, 6.75f},
 // passes through the figure.
 const xVec3 kBehindFigure = {0.0f, 0.0f, 9.8f};
 
-class ZorvathWinTest : public sceneLoadTest {
+class ZorvathWinTest : public dz01Arena {
   protected:
-    _tagxPad pad{};
-
     void SetUp() override {
-        sceneLoadTest::SetUp();
-        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-        DVDInit();
-        // The managers the program starts before its main loop: the enemies' brains (the
-        // minion robots think with them) and the rewards (the boss's "Death" pays points).
-        xBehaveMgr_Startup();
-        zNPCMgr_Startup();
-        zNMECentral_Startup();
-        zRewardsMgrStartup();
-        zGameInit(code("DZ01"));
-        zGameSetup();
+        dz01Arena::SetUp();
         // As ZORVATH.INI gives them: the bubble spin at its first level, the cruise bubble at
         // its second.
         globals.player.powerUp[ZPLAYER_POWERUP_KARATESPIN] = 1;
@@ -87,25 +76,7 @@ class ZorvathWinTest : public sceneLoadTest {
         g.BSpinReach = 1.22f;
         g.BSpinReachUpgrade = 1.6f;
         g.DamageTimeHit = 0.5f;
-        globals.pad[0] = &pad;
-        gGameMode = eGameMode_Game;
-        gGameState = eGameState_Play;
     }
-    void TearDown() override {
-        gGameMode = eGameMode_None;
-        gGameState = 0;
-        globals.pad[0] = nullptr;
-        if (globals.sceneCur != nullptr)
-            zGameExit();
-        zNMECentral_Shutdown();
-        zNPCMgr_Shutdown();
-        xBehaveMgr_Shutdown();
-        globals.player.rewardsMgr = nullptr;
-        sceneLoadTest::TearDown();
-    }
-
-    static zNMEZorvath* boss() { return Zorvath::me; }
-
     // One frame as the game loop plays it, the pad's buttons `buttons` pressed on it.
     void frame(uint32_t buttons = 0) {
         pad.pressed = buttons & ~pad.held;
