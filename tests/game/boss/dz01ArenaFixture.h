@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/behave/xBehaveMgr.h"
+#include "core/entity/xEnt.h"
+#include "core/math/xMath3.h"
 #include "game/boss/zNMEZorvath.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/npc/zNPCMgr.h"
@@ -15,6 +17,8 @@
 #include "host/dvd/hostDvd.h"
 #include "host/os/hostOS.h"
 #include "platform/pad/iPad.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 
@@ -50,4 +54,16 @@ class dz01Arena : public zscenetest::sceneLoadTest {
     }
 
     static zNMEZorvath* boss() { return Zorvath::me; }
+
+    // Puts the player at `pos` (his model and both positions of his motion frame), at rest.
+    static void placePlayer(const xVec3& pos) {
+        xEnt* p = globals.player.ent;
+        ASSERT_NE(p, nullptr);
+        p->model->Mat->pos = pos;
+        if (p->frame != nullptr) {
+            p->frame->transform.pos = pos;
+            p->frame->prevTransform.pos = pos;
+            p->frame->velocity = {0.0f, 0.0f, 0.0f};
+        }
+    }
 };

@@ -81,17 +81,6 @@ class ZorvathDodgeTest : public dz01Arena {
         }
         return false;
     }
-
-    static void placePlayer(const xVec3& pos) {
-        xEnt* p = globals.player.ent;
-        ASSERT_NE(p, nullptr);
-        p->model->Mat->pos = pos;
-        if (p->frame != nullptr) {
-            p->frame->transform.pos = pos;
-            p->frame->prevTransform.pos = pos;
-            p->frame->velocity = {0.0f, 0.0f, 0.0f};
-        }
-    }
 };
 
 } // namespace

@@ -76,17 +76,6 @@ class ZorvathScopeBeamTest : public dz01Arena {
         z->reflect_level = reflect;
         z->last_dt = dt;
     }
-
-    static void placePlayer(const xVec3& pos) {
-        xEnt* p = globals.player.ent;
-        ASSERT_NE(p, nullptr);
-        p->model->Mat->pos = pos;
-        if (p->frame != nullptr) {
-            p->frame->transform.pos = pos;
-            p->frame->prevTransform.pos = pos;
-            p->frame->velocity = {0.0f, 0.0f, 0.0f};
-        }
-    }
 };
 
 } // namespace

@@ -94,18 +94,6 @@ class ZorvathWinTest : public dz01Arena {
             frame();
     }
 
-    // Puts the player at `pos` (his model and both positions of his motion frame), at rest.
-    static void placePlayer(const xVec3& pos) {
-        xEnt* p = globals.player.ent;
-        ASSERT_NE(p, nullptr);
-        p->model->Mat->pos = pos;
-        if (p->frame != nullptr) {
-            p->frame->transform.pos = pos;
-            p->frame->prevTransform.pos = pos;
-            p->frame->velocity = {0.0f, 0.0f, 0.0f};
-        }
-    }
-
     // Whether the third stage's piece of level geometry is switched on.
     static bool stage3GeometryOn() {
         const zNMEZorvath* z = boss();
