@@ -12,11 +12,14 @@
 #include "core/util/xSort.h"
 #include "core/util/xUtil.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/gfx/hostRpSkin.h"
 #include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwMatrix.h"
 #include "host/gfx/hostRwIm3D.h"
 #include "host/gfx/hostRwRaster.h"
 #include "platform/model/iModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -1120,6 +1123,48 @@ int32_t zZorvathPaintDecal(zNMEZorvathFire& f, const xMat4x3& fire_mat) {
     return before;
 }
 
+namespace {
+
+// A burn mark's vertex in the world, under the matrices it follows (root first, then the
+// bones). A mark cut from a skinned model has a skin of its own that borrows the model's
+// hierarchy without its frame lying under it, so the model's own evaluation would find no
+// bones and put every vertex at the root: it is skinned here by that hierarchy's bones.
+void scorchVertex(RpAtomic* decal, uint16_t index, const xMat4x3* mats, xVec3* out) {
+    RwMatrix* m = reinterpret_cast<RwMatrix*>(const_cast<xMat4x3*>(mats));
+    const RpGeometry* g = RpAtomicGetGeometry(decal);
+    const RpSkin* skin = RpSkinGeometryGetSkin(g);
+    const RpHAnimHierarchy* h = RpSkinAtomicGetHAnimHierarchy(decal);
+    if (skin == nullptr || h == nullptr || iModelNumBones(decal) != 0 ||
+        g->morphTarget == nullptr || g->morphTarget[0].verts == nullptr) {
+        iModelVertEval(decal, index, 1, m, nullptr, out);
+        return;
+    }
+    const RwUInt32 bones = std::min<RwUInt32>(
+        std::min<RwUInt32>(skin->numBones, static_cast<RwUInt32>(std::max(h->numNodes, 0))),
+        rpSKINMAXBONES);
+    const RwV3d& v = g->morphTarget[0].verts[index];
+    const RwUInt32 packed = skin->vertexBoneIndices[index];
+    const float* w = &skin->vertexWeights[index].w0;
+    RwV3d sum = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 4 && w[k] != 0.0f; k++) {
+        const RwUInt32 b = (packed >> (8 * k)) & 0xFF;
+        if (b >= bones)
+            continue;
+        RwMatrix bone;
+        RwMatrixMultiply(&bone, &skin->skinToBoneMatrices[b], &m[b + 1]);
+        RwV3d t;
+        RwV3dTransformPoints(&t, &v, 1, &bone);
+        sum.x += w[k] * t.x;
+        sum.y += w[k] * t.y;
+        sum.z += w[k] * t.z;
+    }
+    RwV3d world;
+    RwV3dTransformPoints(&world, &sum, 1, &m[0]);
+    *out = {world.x, world.y, world.z};
+}
+
+} // namespace
+
 bool zZorvathEmitScorch(zNMEZorvathFire& f, zZorvathParticle* p) {
     if (f.scorch_count <= 0 || !(f.scorch_area > 0.0f))
         return false;
@@ -1168,9 +1213,7 @@ bool zZorvathEmitScorch(zNMEZorvathFire& f, zZorvathParticle* p) {
         c[j] = {0.0f, 0.0f, 0.0f};
         if (t.vertIndex[j] >= g->numVertices)
             return false;
-        iModelVertEval(best->decal, t.vertIndex[j], 1,
-                       reinterpret_cast<RwMatrix*>(const_cast<xMat4x3*>(best->mat)), nullptr,
-                       &c[j]);
+        scorchVertex(best->decal, t.vertIndex[j], best->mat, &c[j]);
     }
     p->pos = c[bestCorner];
     p->vel = unit(cross(c[1] - c[0], c[2] - c[0])) * 1.5f;

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,9 @@ struct zorvHitLog {
     int smokeCount = 0, smokeMax = 0;
     float smokeAgeRate = 0.0f; // 1 / life
     float smokeGravity = 0.0f;
-    float smokeHeightFirst = 0.0f, smokeHeightLater = 0.0f; // mean heights
+    float smokeHeightFirst = 0.0f, smokeHeightLater = 0.0f; // the highest particle's
     int smokeLaterFrame = -1;
+    float smokeFromBeam = -1.0f; // the first smoke's farthest from the beam's line
 };
 
 bool sArmed = false;
@@ -182,18 +184,27 @@ void watch(uint32_t frame) {
         sLog.lastScorchFrame = f;
     }
     int smoke = 0;
-    float height = 0.0f;
+    float height = -1000.0f;
     for (int i = 0; i < fire.particle_count && i < ZORV_PAR_MAX; i++) {
         const zZorvathParticle& p = fire.particles[i];
         if (p.kind != ZORV_PAR_FALLING || !(p.fall.gravity < 0.0f))
             continue;
         smoke++;
-        height += p.pos.y;
+        height = std::max(height, p.pos.y);
         sLog.smokeAgeRate = p.age_rate;
         sLog.smokeGravity = p.fall.gravity;
+        if (f == sLog.markFrame) {
+            // The mark is cut out of the projector's box, 0.35 square about the beam's line
+            // (the shot's frame, along its at axis), and the smoke rises from its vertices.
+            const xVec3 d = p.pos - z->fire_mat.pos;
+            const xVec3& at = z->fire_mat.at;
+            const float along = d.x * at.x + d.y * at.y + d.z * at.z;
+            const xVec3 off = d - at * along;
+            sLog.smokeFromBeam = std::max(
+                sLog.smokeFromBeam, std::sqrt(off.x * off.x + off.y * off.y + off.z * off.z));
+        }
     }
     if (smoke > 0) {
-        height /= float(smoke);
         if (sLog.smokeFirstFrame < 0) {
             sLog.smokeFirstFrame = f;
             sLog.smokeHeightFirst = height;
@@ -292,6 +303,10 @@ TEST(zMainDemoZorvHit, TheHoseAndTheBeamHurtHimTheTauntDrawsGhostsAndTheBurnMark
     EXPECT_FLOAT_EQ(sLog.smokeGravity, -8.0f);
     ASSERT_GT(sLog.smokeLaterFrame, 0);
     EXPECT_GT(sLog.smokeHeightLater, sLog.smokeHeightFirst + 0.3f) << "the smoke does not rise";
+    // It rises from the mark: within the projector's half diagonal (0.25) and one frame's
+    // rise of the beam's line.
+    EXPECT_GE(sLog.smokeFromBeam, 0.0f);
+    EXPECT_LT(sLog.smokeFromBeam, 0.3f) << "the smoke is not where the beam burnt him";
 
     row.expectGoldens(dir);
 }

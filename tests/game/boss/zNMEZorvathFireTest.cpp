@@ -12,6 +12,8 @@
 #include "game/entity/zLightning.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpPTank.h"
+#include "host/gfx/hostRpSkin.h"
+#include "host/gfx/hostRwMatrix.h"
 #include "host/os/hostOS.h"
 #include "../assetPackTest.h"
 #include "testKit.h"
@@ -893,6 +895,47 @@ TEST_F(zorvFireTest, BurnMarksSmokeForAFractionOfASecond) {
     EXPECT_LE(fire->particle_count - before, 2);
     RpAtomicDestroy(mark);
     RpAtomicDestroy(bare);
+}
+
+// A mark cut from a skinned model has a skin of its own that borrows the model's hierarchy
+// without its frame lying under it: its smoke starts at its vertices skinned by the model's
+// bones and carried by the root, not at the root.
+TEST_F(zorvFireTest, SkinnedBurnMarkSmokesFromItsSkinnedVertices) {
+    ASSERT_TRUE(qv27test::startKit());
+    RpAtomic* mark = scorchAtomic(1);
+    ASSERT_NE(mark, nullptr);
+    const RwMatrixWeights weights[3] = {
+        {1.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}};
+    const RwUInt32 indices[3] = {0, 0, 0};
+    RwMatrix skinToBone;
+    RwMatrixSetIdentity(&skinToBone);
+    RpSkin* skin = RpSkinCreate(3, 1, weights, indices, &skinToBone);
+    ASSERT_NE(skin, nullptr);
+    RpSkinGeometrySetSkin(RpAtomicGetGeometry(mark), skin);
+    RpHAnimHierarchy* hierarchy =
+        RpHAnimHierarchyCreate(1, nullptr, nullptr, rpHANIMHIERARCHYLOCALSPACEMATRICES, 36);
+    ASSERT_NE(hierarchy, nullptr);
+    RpSkinAtomicSetHAnimHierarchy(mark, hierarchy);
+    // The root 10 along x, the bone 2 up.
+    xMat4x3 mats[2] = {g_I3, g_I3};
+    mats[0].pos = {10.0f, 0.0f, 0.0f};
+    mats[1].pos = {0.0f, 2.0f, 0.0f};
+
+    Zorvath::DecalEmitCB(mark, mats);
+    zZorvathScorchStep(*fire, frame, 0.02f);
+    ASSERT_GT(fire->particle_count, 0);
+    for (int i = 0; i < fire->particle_count; i++) {
+        const xVec3& p = fire->particles[i].pos;
+        SCOPED_TRACE("particle " + std::to_string(i));
+        EXPECT_NEAR(p.y, 3.0f, 0.1f); // 1 up in the mark, 2 by the bone
+        EXPECT_GE(p.x, 9.9f);
+        EXPECT_LE(p.x, 11.1f);
+        EXPECT_GE(p.z, -0.1f);
+        EXPECT_LE(p.z, 1.1f);
+    }
+    RpSkinAtomicSetHAnimHierarchy(mark, nullptr);
+    RpHAnimHierarchyDestroy(hierarchy);
+    RpAtomicDestroy(mark);
 }
 
 xEnt* sDecalPlayer = nullptr;
