@@ -501,6 +501,10 @@ template <typename T> void BarMeter<T>::destroy() {
     for (xhud::widget*& w : widgets)
         w = nullptr;
     lightKit = nullptr;
+    // The next scene's widgets start at their records' places: its first update places them
+    // for the value, changed or not (the meter outlives its scenes with the player).
+    last = 0;
+    dirty = 1;
 }
 
 template class BarMeter<uint32_t>;

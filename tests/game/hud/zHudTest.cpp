@@ -462,6 +462,22 @@ TEST_F(zHudMeterTest, PointsBarTakesItsLengthHomesAndUpgradeBound) {
     m.SetImmediateValue(2500);
     EXPECT_FLOAT_EQ(pts->value, 2500.0f);
     EXPECT_EQ(pts->speed, 0.0f);
+
+    // The scene left and the next one entered with the same player, whose meters outlive
+    // their scenes: the new scene's widgets start at their records' places, and the first
+    // update puts the marker and the points at the unchanged 2000 points, half along the bar.
+    m.update(1.0f / 60.0f);
+    m.destroy();
+    notch = notchRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    pts = pointsRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    file("HUD_MODEL_MANILESS_POINTS_NOTCH", notch);
+    file("HUD_FONT_MANLINESS_POINTS", pts);
+    m.setup();
+    ASSERT_FLOAT_EQ(notch->home.x, 100.0f / 640.0f) << "set up at the record's place";
+    m.update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(notch->home.x, m.markerHome[0] + half);
+    EXPECT_FLOAT_EQ(notch->current.x, m.markerHome[0] + half);
+    EXPECT_FLOAT_EQ(pts->home.x, m.meterHome[0] + half);
 }
 
 TEST_F(zHudMeterTest, WithTheCarCurrentTheTokenMeterIsOffAndTheNitroMeterCounts) {
