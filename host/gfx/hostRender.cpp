@@ -217,6 +217,12 @@ void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
         rasterise(a, b, c, flat, firstRow, lastRow);
 }
 
+void hostRenderDrawRowsBatch(const hostRenderVertex* verts, const float (*flats)[4],
+                             const int32_t* firstRows, const int32_t* lastRows, size_t count) {
+    if (count != 0 && targetReady())
+        sRaster->drawRows(verts, flats, firstRows, lastRows, count);
+}
+
 void hostRenderHoldChoice(bool hold) {
     sChoiceHold = hold ? CHOICE_HOLD : CHOICE_FREE;
 }

@@ -494,19 +494,42 @@ bool holdBand(int band) {
            held.exchange(1, std::memory_order_acquire) == 0;
 }
 
-// Draws one recorded entry on rows first to last, with `current` the states the thread
-// draws with now.
-inline void drawEntry(const recordedTriangle& t, int first, int last, uint32_t& current) {
-    if (t.states == CLEAR) {
-        hostRenderClearRows(t.clear.colour, t.clear.bytes, t.clear.depth, first, last);
-        return;
+// Triangles gathered from a band's list, drawn together: a run of them drawn with the same
+// states is set up several at a time, as one thread's batches are. Entries are drawn in the
+// order added; a clear, or other states, draws those gathered first.
+constexpr int REPLAY_BATCH = 32;
+struct replayBatch {
+    alignas(64) hostRenderVertex verts[3 * REPLAY_BATCH];
+    float flats[REPLAY_BATCH][4];
+    int32_t from[REPLAY_BATCH], to[REPLAY_BATCH];
+    int count = 0;
+    uint32_t current = UINT32_MAX; // the states the thread draws with now
+
+    void draw() {
+        if (count != 0)
+            hostRenderDrawRowsBatch(verts, flats, from, to, static_cast<size_t>(count));
+        count = 0;
     }
-    if (t.states != current) {
-        current = t.states;
-        hostRenderUseStates(sTiles.stateBlocks[current].draw);
+    // One recorded entry on rows first to last.
+    void add(const recordedTriangle& t, int first, int last) {
+        if (t.states == CLEAR) {
+            draw();
+            hostRenderClearRows(t.clear.colour, t.clear.bytes, t.clear.depth, first, last);
+            return;
+        }
+        if (t.states != current) {
+            draw();
+            current = t.states;
+            hostRenderUseStates(sTiles.stateBlocks[current].draw);
+        }
+        std::memcpy(&verts[3 * count], t.v, sizeof t.v);
+        std::memcpy(flats[count], t.flat, sizeof flats[count]);
+        from[count] = first;
+        to[count] = last;
+        if (++count == REPLAY_BATCH)
+            draw();
     }
-    hostRenderDrawRows(t.v[0], t.v[1], t.v[2], t.flat, first, last);
-}
+};
 
 // Draws the triangles handed to a band the calling thread holds.
 void drawHeld(int band) {
@@ -516,7 +539,7 @@ void drawHeld(int band) {
     const recordedTriangle* const* list =
         sTiles.lists.get() + static_cast<size_t>(band) * LIST_STRIDE;
     uint32_t drawn = share.drawn.load(std::memory_order_relaxed);
-    uint32_t current = UINT32_MAX;
+    replayBatch batch;
     for (uint32_t handed = share.handed.load(std::memory_order_acquire);
          drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed);
          handed = share.handed.load(std::memory_order_acquire)) {
@@ -525,9 +548,10 @@ void drawHeld(int band) {
             // a few triangles ahead, so they arrive while those before are drawn.
             if (handed - drawn > PREFETCH_AHEAD)
                 prefetchTriangle(list[drawn + PREFETCH_AHEAD]);
-            drawEntry(*list[drawn], first, last, current);
+            batch.add(*list[drawn], first, last);
         }
     }
+    batch.draw();
     share.drawn.store(drawn, std::memory_order_relaxed);
 }
 
@@ -545,7 +569,7 @@ void drawJoined(int band, int count) {
         lists[k] = sTiles.lists.get() + static_cast<size_t>(band + k) * LIST_STRIDE;
         drawn[k] = sTiles.shares[band + k].drawn.load(std::memory_order_relaxed);
     }
-    uint32_t current = UINT32_MAX;
+    replayBatch batch;
     for (bool drew = true; drew && !sTiles.stopping.load(std::memory_order_relaxed);) {
         drew = false;
         // The bands' own counts, read after the handed place, hold every triangle under it.
@@ -573,10 +597,11 @@ void drawJoined(int band, int count) {
                     from = std::min(from, k);
                     to = k;
                 }
-            drawEntry(*next, sTiles.tops[band + from], sTiles.tops[band + to + 1] - 1, current);
+            batch.add(*next, sTiles.tops[band + from], sTiles.tops[band + to + 1] - 1);
             drew = true;
         }
     }
+    batch.draw();
     for (int k = 0; k < count; k++)
         sTiles.shares[band + k].drawn.store(drawn[k], std::memory_order_relaxed);
 }
