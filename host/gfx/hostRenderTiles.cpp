@@ -176,6 +176,11 @@ struct tiles {
     // entries a band, LIST_STRIDE apart.
     std::unique_ptr<const recordedTriangle*[]> lists;
     size_t bandRoom = 0; // bands `shares` and `lists` hold room for
+    // Every entry of the record by its place, for a record drawn by the console thread alone:
+    // in the order recorded over the whole target, each triangle set up once, where band by
+    // band one crossing band edges is set up in every band it reaches. Left unwritten: its
+    // pages are touched as records grow, and stay.
+    std::unique_ptr<const recordedTriangle*[]> order;
 
     // Written by the console thread once a record, read for every piece of work it
     // records: away from the counts below, which a drawing thread writes as it records.
@@ -1020,6 +1025,7 @@ void useHeight(int height) {
     }
     if (!sTiles.triangles) {
         sTiles.triangles.reset(new recordedTriangle[MAX_RECORDED]);
+        sTiles.order.reset(new const recordedTriangle*[MAX_RECORDED]);
         auto* blocks =
             static_cast<recordedStates*>(std::calloc(MAX_STATE_BLOCKS, sizeof(recordedStates)));
         if (!blocks) {
@@ -1077,6 +1083,7 @@ bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool ne
 // starts the pool when it has grown enough.
 void addToBands(recordedTriangle& t) {
     t.place = sTiles.triangleCount++;
+    sTiles.order[t.place] = &t;
     for (int band = sTiles.bandOf[t.first], end = sTiles.bandOf[t.last]; band <= end; band++) {
         sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = &t;
     }
@@ -1368,6 +1375,22 @@ void markDrawn() {
         sTiles.firstSlotWork.store(sTiles.drawnThrough, std::memory_order_relaxed);
 }
 
+// Draws the record on the console thread alone, no thread else drawing it: every entry in
+// the order recorded, over all its rows (a triangle gives no pixel outside the rows found
+// for it, so the same pixels as band by band).
+void drawInOrder() {
+    const int last = sTiles.height - 1;
+    replayBatch batch;
+    hostRenderHoldChoice(true);
+    for (uint32_t i = 0; i < sTiles.triangleCount; i++) {
+        if (i + PREFETCH_AHEAD < sTiles.triangleCount)
+            prefetchTriangle(sTiles.order[i + PREFETCH_AHEAD]);
+        batch.add(*sTiles.order[i], 0, last);
+    }
+    batch.draw();
+    hostRenderHoldChoice(false);
+}
+
 // Draws the triangles recorded and waits for them; geometry work not yet recorded stays.
 void drawRecorded() {
     if (sTiles.triangleCount == 0 && !sTiles.pooled) {
@@ -1387,9 +1410,7 @@ void drawRecorded() {
             ? 1
             : std::min(1 + static_cast<int>(sTiles.work / WORK_PER_THREAD), sTiles.threads);
     if (!sTiles.pooled && size <= 1) {
-        handOverBands();
-        for (int b = 0; b < sTiles.bandCount; b++)
-            drawBand(b);
+        drawInOrder();
         if (measure)
             sTiles.policy.drawnAlone(sTiles.work, clockNs(CLOCK_MONOTONIC) - start);
         clearRecord();
