@@ -342,9 +342,6 @@ struct rasterFns {
     void (*drawBatch)(const hostRenderStates& kit, const hostRenderVertex* verts,
                       const RwUInt8* fits, const RwUInt32* indices, size_t count,
                       const float* tint, triangleFn checked);
-    // A band's run of recorded triangles with this thread's states (see hostRenderDrawRowsBatch).
-    void (*drawRows)(const hostRenderVertex* verts, const float (*flats)[4], const int32_t* from,
-                     const int32_t* to, size_t count);
 };
 extern const rasterFns kRasterBase;
 #if QV27_WIDE_RUNS

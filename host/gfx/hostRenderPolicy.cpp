@@ -82,3 +82,20 @@ void hostRenderPolicy::tick(uint64_t nowNs) {
     if (threshold_ > START_THRESHOLD)
         threshold_ = std::max(threshold_ * RELAX_PER_SECOND, START_THRESHOLD);
 }
+
+void hostRenderPolicy::noteRecord(double work, uint64_t nowNs) {
+    if (!anyRecord_ || nowNs < largestAtNs_ || nowNs - largestAtNs_ >= 1'000'000'000) {
+        largestBefore_ = anyRecord_ ? largestNow_ : 0.0;
+        largestNow_ = 0.0;
+        largestAtNs_ = nowNs;
+        anyRecord_ = true;
+    }
+    largestNow_ = std::max(largestNow_, work);
+}
+
+bool hostRenderPolicy::recordingPays() const {
+    if (available_ <= 1)
+        return false;
+    // Before any record is seen, the records are what tells.
+    return !anyRecord_ || std::max(largestNow_, largestBefore_) >= threshold_;
+}

@@ -71,6 +71,14 @@ class hostRenderPolicy {
     void tick(uint64_t nowNs);
     // The drawing time a pixel of work alone, as measured (0 before any).
     double nsPerWork() const { return nsPerWork_; }
+    // A record of `work` was drawn (alone or by the pool) at `nowNs`: the largest records of
+    // the last second or two of recording are kept.
+    void noteRecord(double work, uint64_t nowNs);
+    // Whether triangles are worth recording at all: with more than one core got and a record
+    // of late large enough for the pool. Else the program draws as on one thread, where
+    // submitted, paying nothing for a hand-over it would not make: until the threshold has
+    // relaxed under the largest record seen (tick), which then records again to measure.
+    bool recordingPays() const;
 
   private:
     int cores_ = 1;
@@ -83,4 +91,9 @@ class hostRenderPolicy {
     double share_ = 1.0;
     int chosen_ = 0;
     uint64_t shareAtNs_ = 0, shareRunNs_ = 0, shareWaitNs_ = 0;
+    // The largest record in the current window of recording and in the one before, and when
+    // the current one started.
+    double largestNow_ = 0.0, largestBefore_ = 0.0;
+    uint64_t largestAtNs_ = 0;
+    bool anyRecord_ = false;
 };

@@ -1870,6 +1870,11 @@ QV27_RASTER_TARGET void drawRows(const hostRenderVertex* verts, const float (*fl
 
 } // namespace
 
-constinit const rasterFns QV27_RASTER_TABLE = {rasterise, drawBatch, drawRows};
+constinit const rasterFns QV27_RASTER_TABLE = {rasterise, drawBatch};
+#define QV27_RASTER_JOIN2(a, b) a##b
+#define QV27_RASTER_JOIN(a, b) QV27_RASTER_JOIN2(a, b)
+constinit const rowsFn QV27_RASTER_JOIN(QV27_RASTER_TABLE, Rows) = drawRows;
+#undef QV27_RASTER_JOIN
+#undef QV27_RASTER_JOIN2
 
 } // namespace hostRenderDraw

@@ -1361,7 +1361,7 @@ void hostRenderTilesFlush() {
         const uint64_t now = clockNs(CLOCK_MONOTONIC);
         readSchedule(now);
         sTiles.policy.tick(now);
-        sTiles.recordOn = sTiles.policy.cores() > 1;
+        sTiles.recordOn = sTiles.policy.recordingPays();
     }
 }
 
@@ -1409,6 +1409,8 @@ void drawRecorded() {
         : sTiles.work < SMALL_WORK
             ? 1
             : std::min(1 + static_cast<int>(sTiles.work / WORK_PER_THREAD), sTiles.threads);
+    if (measure)
+        sTiles.policy.noteRecord(sTiles.work, start);
     if (!sTiles.pooled && size <= 1) {
         drawInOrder();
         if (measure)

@@ -136,4 +136,73 @@ TEST(renderPolicy, CoresFollowTheTimeWaitedForOne) {
     EXPECT_EQ(p.cores(), 8);
 }
 
+// Recording triangles at all (rather than drawing them where submitted, as on one thread)
+// only while a record of late was large enough for the pool and more than one core is got:
+// once splitting stops paying, the frame costs what it costs on one thread, until the
+// threshold relaxes under the largest record and recording measures again.
+TEST(renderPolicy, RecordsOnlyWhileARecordCouldBeSplit) {
+    struct row {
+        const char* what;
+        double largest;      // the largest record drawn, each 16 ms for a second
+        int slowPooled;      // then records of that work drawn by the pool slower than alone
+        uint64_t waitNs;     // the time waited for a core in each 200 ms of running
+        bool records;        // recording pays then
+    } rows[] = {
+        {"large records, a quiet machine", 1.0e6, 0, 0, true},
+        {"only small records", 20000.0, 0, 0, false},
+        {"large records the pool draws slower", 1.0e6, 12, 0, false},
+        {"large records, the machine saturated", 1.0e6, 0, 200 * MS, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        hostRenderPolicy p = measuredAlone();
+        EXPECT_TRUE(p.recordingPays()); // nothing seen yet
+        uint64_t now = 0, run = 0, wait = 0;
+        p.noteSchedule(now, run, wait);
+        for (int i = 0; i < 60; i++) {
+            now += 16 * MS;
+            p.noteRecord(r.largest, now);
+            p.noteRecord(1000.0, now);
+            if (i % 13 == 12) {
+                run += 200 * MS, wait += r.waitNs;
+                p.noteSchedule(now, run, wait);
+            }
+        }
+        for (int i = 0; i < r.slowPooled; i++) {
+            now += 16 * MS;
+            p.noteRecord(r.largest, now);
+            p.drawnPooled(r.largest, 12 * MS, 14 * MS, now);
+        }
+        EXPECT_EQ(p.recordingPays(), r.records);
+    }
+}
+
+// Recording that stopped comes back as the threshold relaxes with the clock (no record is
+// seen meanwhile), and stops again once a second or two of records shows none large enough.
+TEST(renderPolicy, RecordingComesBackAndFollowsTheRecords) {
+    hostRenderPolicy p = measuredAlone();
+    uint64_t now = 0;
+    for (int i = 0; i < 12; i++) {
+        now += 16 * MS;
+        p.noteRecord(1.0e6, now);
+        p.drawnPooled(1.0e6, 12 * MS, 14 * MS, now);
+    }
+    ASSERT_FALSE(p.recordingPays());
+    int seconds = 0;
+    while (!p.recordingPays() && seconds < 60) {
+        seconds++;
+        p.tick(now + static_cast<uint64_t>(seconds) * 1000 * MS);
+    }
+    EXPECT_TRUE(p.recordingPays());
+    EXPECT_GT(seconds, 1);
+    EXPECT_LT(seconds, 60);
+    now += static_cast<uint64_t>(seconds) * 1000 * MS;
+    // The scene's records have become small: within two seconds recording stops.
+    for (int i = 0; i < 150; i++) {
+        now += 16 * MS;
+        p.noteRecord(4000.0, now);
+    }
+    EXPECT_FALSE(p.recordingPays());
+}
+
 } // namespace
