@@ -74,11 +74,14 @@ class hostRenderPolicy {
     // A record of `work` was drawn (alone or by the pool) at `nowNs`: the largest records of
     // the last second or two of recording are kept.
     void noteRecord(double work, uint64_t nowNs);
-    // Whether triangles are worth recording at all: with more than one core got and a record
-    // of late large enough for the pool. Else the program draws as on one thread, where
-    // submitted, paying nothing for a hand-over it would not make: until the threshold has
-    // relaxed under the largest record seen (tick), which then records again to measure.
-    bool recordingPays() const;
+    // Whether triangles are worth recording at `nowNs`: with more than one core got and a
+    // record of late large enough for the pool. Else the program draws as on one thread,
+    // where submitted, paying nothing for a hand-over it would not make; until the threshold
+    // relaxes under the largest record seen (tick), or RECHECK_NS without a record has
+    // passed: then it records again for PROBE_NS at least, to see the records as they are.
+    bool recordingPays(uint64_t nowNs) const;
+    static constexpr uint64_t RECHECK_NS = 2'000'000'000;
+    static constexpr uint64_t PROBE_NS = 100'000'000;
 
   private:
     int cores_ = 1;
@@ -95,5 +98,7 @@ class hostRenderPolicy {
     // the current one started.
     double largestNow_ = 0.0, largestBefore_ = 0.0;
     uint64_t largestAtNs_ = 0;
+    // The last record's time, and the end of the look after a time without records.
+    uint64_t lastRecordNs_ = 0, probeUntilNs_ = 0;
     bool anyRecord_ = false;
 };

@@ -1361,7 +1361,7 @@ void hostRenderTilesFlush() {
         const uint64_t now = clockNs(CLOCK_MONOTONIC);
         readSchedule(now);
         sTiles.policy.tick(now);
-        sTiles.recordOn = sTiles.policy.recordingPays();
+        sTiles.recordOn = sTiles.policy.recordingPays(now);
     }
 }
 

@@ -156,7 +156,7 @@ TEST(renderPolicy, RecordsOnlyWhileARecordCouldBeSplit) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         hostRenderPolicy p = measuredAlone();
-        EXPECT_TRUE(p.recordingPays()); // nothing seen yet
+        EXPECT_TRUE(p.recordingPays(0)); // nothing seen yet
         uint64_t now = 0, run = 0, wait = 0;
         p.noteSchedule(now, run, wait);
         for (int i = 0; i < 60; i++) {
@@ -173,13 +173,14 @@ TEST(renderPolicy, RecordsOnlyWhileARecordCouldBeSplit) {
             p.noteRecord(r.largest, now);
             p.drawnPooled(r.largest, 12 * MS, 14 * MS, now);
         }
-        EXPECT_EQ(p.recordingPays(), r.records);
+        EXPECT_EQ(p.recordingPays(now), r.records);
     }
 }
 
-// Recording that stopped comes back as the threshold relaxes with the clock (no record is
-// seen meanwhile), and stops again once a second or two of records shows none large enough.
-TEST(renderPolicy, RecordingComesBackAndFollowsTheRecords) {
+// Recording that stopped comes back after a time without records, to look at the records as
+// they are (for a tenth of a second at least), and stops again where they are still too small
+// for the pool; and it comes back as the threshold relaxes under the largest record seen.
+TEST(renderPolicy, RecordingComesBackToLookAgain) {
     hostRenderPolicy p = measuredAlone();
     uint64_t now = 0;
     for (int i = 0; i < 12; i++) {
@@ -187,22 +188,32 @@ TEST(renderPolicy, RecordingComesBackAndFollowsTheRecords) {
         p.noteRecord(1.0e6, now);
         p.drawnPooled(1.0e6, 12 * MS, 14 * MS, now);
     }
-    ASSERT_FALSE(p.recordingPays());
-    int seconds = 0;
-    while (!p.recordingPays() && seconds < 60) {
-        seconds++;
-        p.tick(now + static_cast<uint64_t>(seconds) * 1000 * MS);
-    }
-    EXPECT_TRUE(p.recordingPays());
-    EXPECT_GT(seconds, 1);
-    EXPECT_LT(seconds, 60);
-    now += static_cast<uint64_t>(seconds) * 1000 * MS;
-    // The scene's records have become small: within two seconds recording stops.
-    for (int i = 0; i < 150; i++) {
-        now += 16 * MS;
+    ASSERT_FALSE(p.recordingPays(now));
+    // No record while nothing is recorded; a second on, still off.
+    EXPECT_FALSE(p.recordingPays(now + 1000 * MS));
+    // Two seconds without a record: a look.
+    now += 2000 * MS;
+    ASSERT_TRUE(p.recordingPays(now));
+    // The look sees only small records: recording stays on through it, then stops.
+    const uint64_t look = now;
+    for (; now < look + 150 * MS; now += 16 * MS) {
         p.noteRecord(4000.0, now);
+        EXPECT_EQ(p.recordingPays(now), now < look + hostRenderPolicy::PROBE_NS) << now - look;
     }
-    EXPECT_FALSE(p.recordingPays());
+    EXPECT_FALSE(p.recordingPays(now));
+
+    // Large records the pool drew slower: recording stops; the threshold, relaxing a step a
+    // second with no pooled record, comes under them before the look is due.
+    hostRenderPolicy q = measuredAlone();
+    now = 0;
+    for (int i = 0; i < 3; i++) {
+        now += 16 * MS;
+        q.noteRecord(100000.0, now);
+        q.drawnPooled(100000.0, 2 * MS, 2 * MS, now);
+    }
+    ASSERT_FALSE(q.recordingPays(now));
+    q.tick(now + 1000 * MS);
+    EXPECT_TRUE(q.recordingPays(now + 1000 * MS));
 }
 
 } // namespace
