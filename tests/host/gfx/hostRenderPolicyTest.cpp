@@ -206,10 +206,11 @@ TEST(renderPolicy, RecordingComesBackToLookAgain) {
     // second with no pooled record, comes under them before the look is due.
     hostRenderPolicy q = measuredAlone();
     now = 0;
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 10; i++) { // (the last three past the first look)
         now += 16 * MS;
         q.noteRecord(100000.0, now);
-        q.drawnPooled(100000.0, 2 * MS, 2 * MS, now);
+        if (i >= 7)
+            q.drawnPooled(100000.0, 2 * MS, 2 * MS, now);
     }
     ASSERT_FALSE(q.recordingPays(now));
     q.tick(now + 1000 * MS);
