@@ -4,6 +4,7 @@
 #include "host/gfx/hostRenderDraw.h"
 #include "host/gfx/hostRenderFullQuad.h"
 #include "host/gfx/hostRenderQuads.h"
+#include "host/gfx/hostRenderRows.h"
 #include "host/gfx/hostRenderTiles.h"
 #include "host/gfx/hostGxCopy16.h"
 #include "host/os/hostOS.h"
@@ -96,6 +97,20 @@ const rasterFns* chooseRaster() {
 
 // The build of the triangle set-up for this processor, chosen once at start.
 const rasterFns* const sRaster = chooseRaster();
+
+// The same processor's drawing of a band's recorded triangles.
+rowsFn chooseRows() {
+#if QV27_WIDE_RUNS
+    switch (wideRunsAvailable()) {
+    case WIDE_REGS:
+        return kRasterRegsRows;
+    case WIDE_256:
+        return kRasterWideRows;
+    }
+#endif
+    return kRasterBaseRows;
+}
+const rowsFn sRows = chooseRows();
 
 hostRenderStates defaultStates();
 
@@ -215,6 +230,12 @@ void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
                         const hostRenderVertex& c, const float flat[4], int firstRow, int lastRow) {
     if (targetReady())
         rasterise(a, b, c, flat, firstRow, lastRow);
+}
+
+void hostRenderDrawRowsBatch(const hostRenderVertex* verts, const float (*flats)[4],
+                             const int32_t* firstRows, const int32_t* lastRows, size_t count) {
+    if (count != 0 && targetReady())
+        sRows(verts, flats, firstRows, lastRows, count);
 }
 
 void hostRenderHoldChoice(bool hold) {

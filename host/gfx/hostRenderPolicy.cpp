@@ -82,3 +82,29 @@ void hostRenderPolicy::tick(uint64_t nowNs) {
     if (threshold_ > START_THRESHOLD)
         threshold_ = std::max(threshold_ * RELAX_PER_SECOND, START_THRESHOLD);
 }
+
+void hostRenderPolicy::noteRecord(double work, uint64_t nowNs) {
+    // After a time without records (none recorded), those seen before say nothing of the
+    // scene now: a new look starts, recorded whatever the records hold for PROBE_NS.
+    const bool fresh = !anyRecord_ || nowNs < lastRecordNs_ || nowNs - lastRecordNs_ >= 1'000'000'000;
+    if (fresh || nowNs < largestAtNs_ || nowNs - largestAtNs_ >= 1'000'000'000) {
+        largestBefore_ = fresh ? 0.0 : largestNow_;
+        largestNow_ = 0.0;
+        largestAtNs_ = nowNs;
+        anyRecord_ = true;
+    }
+    if (fresh)
+        probeUntilNs_ = nowNs + PROBE_NS;
+    lastRecordNs_ = nowNs;
+    largestNow_ = std::max(largestNow_, work);
+}
+
+bool hostRenderPolicy::recordingPays(uint64_t nowNs) const {
+    if (available_ <= 1)
+        return false;
+    // Before any record, in a look, and once the records seen are old, the records tell.
+    if (!anyRecord_ || nowNs < probeUntilNs_ || nowNs < lastRecordNs_ ||
+        nowNs - lastRecordNs_ >= RECHECK_NS)
+        return true;
+    return std::max(largestNow_, largestBefore_) >= threshold_;
+}

@@ -71,6 +71,17 @@ class hostRenderPolicy {
     void tick(uint64_t nowNs);
     // The drawing time a pixel of work alone, as measured (0 before any).
     double nsPerWork() const { return nsPerWork_; }
+    // A record of `work` was drawn (alone or by the pool) at `nowNs`: the largest records of
+    // the last second or two of recording are kept.
+    void noteRecord(double work, uint64_t nowNs);
+    // Whether triangles are worth recording at `nowNs`: with more than one core got and a
+    // record of late large enough for the pool. Else the program draws as on one thread,
+    // where submitted, paying nothing for a hand-over it would not make; until the threshold
+    // relaxes under the largest record seen (tick), or RECHECK_NS without a record has
+    // passed: then it records again for PROBE_NS at least, to see the records as they are.
+    bool recordingPays(uint64_t nowNs) const;
+    static constexpr uint64_t RECHECK_NS = 2'000'000'000;
+    static constexpr uint64_t PROBE_NS = 100'000'000;
 
   private:
     int cores_ = 1;
@@ -83,4 +94,11 @@ class hostRenderPolicy {
     double share_ = 1.0;
     int chosen_ = 0;
     uint64_t shareAtNs_ = 0, shareRunNs_ = 0, shareWaitNs_ = 0;
+    // The largest record in the current window of recording and in the one before, and when
+    // the current one started.
+    double largestNow_ = 0.0, largestBefore_ = 0.0;
+    uint64_t largestAtNs_ = 0;
+    // The last record's time, and the end of the look after a time without records.
+    uint64_t lastRecordNs_ = 0, probeUntilNs_ = 0;
+    bool anyRecord_ = false;
 };

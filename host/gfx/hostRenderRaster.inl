@@ -1203,9 +1203,15 @@ QV27_LANES_TARGET inline void turnLanes(__m512i r[8]) {
     r[7] = _mm512_maskz_shuffle_i64x2(0xFF, u[3], u[7], 0xDD);
 }
 
+// With `from` and `to` (eight rows each), the triangles are recorded ones, checked and clipped
+// when recorded, each set up as rasteriseBody sets it up for its rows from[l] to to[l] only
+// (a band of the target): no facing test, every corner inside, `fits` not read.
 QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const hostRenderVertex* verts,
                                          const RwUInt8* fits, const RwUInt32* indices, int m, int W,
-                                         int H, bool pixelLanes, laneSetUp& out) {
+                                         int H, bool pixelLanes, laneSetUp& out,
+                                         const int32_t* from = nullptr,
+                                         const int32_t* to = nullptr) {
+    const bool banded = from != nullptr;
     __m512d X[3], Y[3], Q[3];
     __m256i XI[3], YI[3];
     const __m512d sign = _mm512_set1_pd(-0.0), sixteenth = _mm512_set1_pd(1.0 / 16.0),
@@ -1216,8 +1222,8 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
         YI[k] = _mm512_maskz_cvttpd_epi32(0xFF, roundLanes(Y[k]));
     }
     // the triangles with every corner inside the guard band
-    unsigned inside = 0;
-    for (int l = 0; l < m; l++)
+    unsigned inside = banded ? (1u << m) - 1 : 0;
+    for (int l = 0; l < m && !banded; l++)
         inside |= static_cast<unsigned>((fits[indices[3 * l]] & fits[indices[3 * l + 1]] &
                                          fits[indices[3 * l + 2]]) != 0)
                   << l;
@@ -1225,10 +1231,10 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     const __m512d facingArea =
         _mm512_sub_pd(_mm512_mul_pd(_mm512_sub_pd(X[1], X[0]), _mm512_sub_pd(Y[2], Y[0])),
                       _mm512_mul_pd(_mm512_sub_pd(Y[1], Y[0]), _mm512_sub_pd(X[2], X[0])));
-    __mmask8 faces = _mm512_cmp_pd_mask(facingArea, zero, _CMP_NEQ_UQ);
-    if (kit.cullMode == rwCULLMODECULLBACK)
+    __mmask8 faces = banded ? 0xFF : _mm512_cmp_pd_mask(facingArea, zero, _CMP_NEQ_UQ);
+    if (!banded && kit.cullMode == rwCULLMODECULLBACK)
         faces &= static_cast<__mmask8>(~_mm512_cmp_pd_mask(facingArea, zero, _CMP_GT_OQ));
-    if (kit.cullMode == rwCULLMODECULLFRONT)
+    if (!banded && kit.cullMode == rwCULLMODECULLFRONT)
         faces &= static_cast<__mmask8>(~_mm512_cmp_pd_mask(facingArea, zero, _CMP_LT_OQ));
     // the rounded corners' area, exact
     __m512d area = _mm512_sub_pd(_mm512_mul_pd(sideLanes(XI[1], XI[0]), sideLanes(YI[2], YI[0])),
@@ -1257,7 +1263,13 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     const __m256i y0 = _mm256_max_epi32(_mm256_srai_epi32(leastY, 4), _mm256_setzero_si256());
     const __m256i x1 = _mm256_min_epi32(_mm256_srai_epi32(mostX, 4), _mm256_set1_epi32(W - 1));
     const __m256i y1 = _mm256_min_epi32(_mm256_srai_epi32(mostY, 4), _mm256_set1_epi32(H - 1));
-    draw &= _mm256_cmple_epi32_mask(x0, x1) & _mm256_cmple_epi32_mask(y0, y1);
+    // The rows drawn: the box's, or those of the band asked for within it.
+    __m256i r0 = y0, r1 = y1;
+    if (banded) {
+        r0 = _mm256_max_epi32(y0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+        r1 = _mm256_min_epi32(y1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to)));
+    }
+    draw &= _mm256_cmple_epi32_mask(x0, x1) & _mm256_cmple_epi32_mask(r0, r1);
     // Edge i from corner i + 1 to corner i + 2 (mod 3), and its bias: 1 unless a top or left
     // edge, 2 ey + (ex <= 0) > 0.
     __m256i EX[3], EY[3], OX[3], OY[3], bias[3];
@@ -1280,7 +1292,7 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
         smallEdges &= _mm256_cmple_epu32_mask(_mm256_abs_epi32(EX[i]), longest) &
                       _mm256_cmple_epu32_mask(_mm256_abs_epi32(EY[i]), longest);
     }
-    const __m256i across = _mm256_sub_epi32(x1, x0), down = _mm256_sub_epi32(y1, y0);
+    const __m256i across = _mm256_sub_epi32(x1, x0), down = _mm256_sub_epi32(r1, r0);
     const __mmask8 coverable = draw & smallEdges &
                                _mm256_cmplt_epi32_mask(across, _mm256_set1_epi32(16)) &
                                _mm256_cmplt_epi32_mask(down, _mm256_set1_epi32(16));
@@ -1293,7 +1305,7 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
     int rowsMost = 0;
     if (coverable != 0) {
         const __m256i sx = _mm256_add_epi32(_mm256_slli_epi32(x0, 4), _mm256_set1_epi32(8));
-        const __m256i sy = _mm256_add_epi32(_mm256_slli_epi32(y0, 4), _mm256_set1_epi32(8));
+        const __m256i sy = _mm256_add_epi32(_mm256_slli_epi32(r0, 4), _mm256_set1_epi32(8));
         // Two columns at a time: lanes 0 to 7 the triangles' pixel k, 8 to 15 their pixel k + 1.
         __m512i rowAt[3], stepK[3], stepJ[3];
         for (int i = 0; i < 3; i++) {
@@ -1375,10 +1387,10 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
                                     part[l]);
         }
     }
-    alignas(32) int32_t left[8], right[8], top[8], bottom[8];
+    alignas(32) int32_t left[8], right[8], top[8], bottom[8], boxTop[8], boxBottom[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(left), x0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(top), y0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(bottom), y1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(top), r0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bottom), r1);
     if (pixelLanes && (draw & ~covered) == 0) {
         // (every triangle drawn goes to shadedPixelLanes, which reads only these of the box)
         for (int l = 0; l < 8; l++) {
@@ -1389,12 +1401,16 @@ QV27_LANES_TARGET inline void setUpLanes(const hostRenderStates& kit, const host
         }
     } else {
         _mm256_store_si256(reinterpret_cast<__m256i*>(right), x1);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(boxTop), y0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(boxBottom), y1);
         for (int l = 0; l < 8; l++) {
             triangleRows& t = out.rows[l];
             t.x0 = left[l];
             t.x1 = right[l];
-            t.y0 = t.firstRow = top[l];
-            t.y1 = t.lastRow = bottom[l];
+            t.y0 = boxTop[l];
+            t.y1 = boxBottom[l];
+            t.firstRow = top[l];
+            t.lastRow = bottom[l];
             t.runsKnown = ((covered >> l) & 1) != 0;
         }
     }
@@ -1752,8 +1768,113 @@ QV27_RASTER_TARGET void drawBatch(const hostRenderStates& kit, const hostRenderV
 }
 
 
+#if QV27_RASTER_SET >= 2
+// The vertex numbers of a group of recorded triangles, whose corners lie one after another.
+alignas(64) constexpr RwUInt32 kRecordedIndices[24] = {0,  1,  2,  3,  4,  5,  6,  7,
+                                                       8,  9,  10, 11, 12, 13, 14, 15,
+                                                       16, 17, 18, 19, 20, 21, 22, 23};
+
+// drawRows with its triangles set up eight at a time in the lanes of setUpLanes, each for its
+// own rows: the same triangles, in order, the same pixels as rasteriseBody gives each.
+QV27_RASTER_TARGET inline void drawRowsLanes(const hostRenderVertex* verts,
+                                             const float (*flats)[4], const int32_t* from,
+                                             const int32_t* to, size_t count) {
+    laneSetUp pre;
+    const int W = sColour->width, H = sColour->height;
+    const bool fogOn = sStates.fogEnable != 0;
+    if (!fogOn) // (fog's planes are left zero without it)
+        for (triangleRows& t : pre.rows) {
+            _mm_storeu_pd(t.stepX + 8, _mm_setzero_pd());
+            _mm_storeu_pd(t.stepY + 8, _mm_setzero_pd());
+            _mm_storeu_pd(t.plane + 8, _mm_setzero_pd());
+        }
+    const drawChoice& choice = chooseDrawing();
+    const bool flatShade = sStates.shadeMode == rwSHADEMODEFLAT;
+    const bool pixelLanes = !extrasOn() && choice.span == nullptr && !choice.ctx.fog &&
+                            choice.ctx.tex == nullptr && choice.shadedBlend != EXACT_FACTORS &&
+                            static_cast<int64_t>(W) * H <= INT32_MAX;
+    const unsigned pixelValues =
+        0x3u | (flatShade ? 0u : choice.ctx.vertexAlpha ? 0x3Cu : 0x1Cu);
+    float laneFlats[8][4];
+    unsigned waiting = 0;
+    for (size_t base = 0; base < count; base += 8) {
+        const int m = static_cast<int>(std::min<size_t>(8, count - base));
+        const hostRenderVertex* const group = verts + 3 * base;
+        // (lanes from m on repeat the first triangle's rows; they draw nothing)
+        alignas(32) int32_t rowsFrom[8], rowsTo[8];
+        for (int l = 0; l < 8; l++) {
+            rowsFrom[l] = from[base + (l < m ? l : 0)];
+            rowsTo[l] = to[base + (l < m ? l : 0)];
+        }
+        setUpLanes(sStates, group, nullptr, kRecordedIndices, m, W, H, pixelLanes, pre, rowsFrom,
+                   rowsTo);
+        if (pre.draw == 0)
+            continue;
+        for (unsigned drawn = pre.draw; drawn != 0; drawn &= drawn - 1) {
+            const int l = std::countr_zero(drawn);
+            std::memcpy(laneFlats[l], flats[base + l], sizeof laneFlats[l]);
+        }
+        const bool toRows = !pixelLanes || (pre.draw & ~pre.covered) != 0;
+        planesLanes(group, kRecordedIndices, m, nullptr, toRows, pixelLanes, pixelValues, pre);
+        if (!toRows) {
+            // (every triangle drawn goes to the pixel lanes)
+            shadedPixelLanes(choice, pre.rows, pre.draw, laneFlats, pre.perspective, flatShade,
+                             pre.lanes);
+            continue;
+        }
+        for (unsigned drawn = pre.draw; drawn != 0; drawn &= drawn - 1) {
+            const int l = std::countr_zero(drawn);
+            triangleRows& t = pre.rows[l];
+            const hostRenderVertex* const c = group + 3 * l;
+            const bool swap = ((pre.swap >> l) & 1) != 0;
+            const hostRenderVertex* const v[3] = {c, swap ? c + 2 : c + 1, swap ? c + 1 : c + 2};
+            const bool perspective = (pre.perspective >> l) & 1;
+            if (fogOn && perspective)
+                fogPlane<true>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
+                               pre.hy[l], pre.invGiven[l]);
+            else if (fogOn)
+                fogPlane<false>(t, v, pre.ax[l], pre.ay[l], pre.bx[l], pre.by[l], pre.hx[l],
+                                pre.hy[l], pre.invGiven[l]);
+            if (pixelLanes && t.runsKnown) {
+                waiting |= 1u << l;
+            } else {
+                if (waiting != 0)
+                    shadedPixelLanes(choice, pre.rows, waiting, laneFlats, pre.perspective,
+                                     flatShade, pre.lanes);
+                waiting = 0;
+                drawSetUpApart(t, v, laneFlats[l], perspective);
+            }
+        }
+        if (waiting != 0)
+            shadedPixelLanes(choice, pre.rows, waiting, laneFlats, pre.perspective, flatShade,
+                             pre.lanes);
+        waiting = 0;
+    }
+}
+#endif
+
+// Recorded triangles (three corners each in `verts`, one after another), each drawn with its
+// flat colour on its rows from[i] to to[i] only, with this thread's states: as rasterise
+// draws each in turn.
+QV27_RASTER_TARGET void drawRows(const hostRenderVertex* verts, const float (*flats)[4],
+                                 const int32_t* from, const int32_t* to, size_t count) {
+#if QV27_RASTER_SET >= 2
+    if (sWide == WIDE_REGS) {
+        drawRowsLanes(verts, flats, from, to, count);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; i++)
+        rasteriseBody(verts[3 * i], verts[3 * i + 1], verts[3 * i + 2], flats[i], from[i], to[i]);
+}
+
 } // namespace
 
 constinit const rasterFns QV27_RASTER_TABLE = {rasterise, drawBatch};
+#define QV27_RASTER_JOIN2(a, b) a##b
+#define QV27_RASTER_JOIN(a, b) QV27_RASTER_JOIN2(a, b)
+constinit const rowsFn QV27_RASTER_JOIN(QV27_RASTER_TABLE, Rows) = drawRows;
+#undef QV27_RASTER_JOIN
+#undef QV27_RASTER_JOIN2
 
 } // namespace hostRenderDraw

@@ -176,6 +176,11 @@ struct tiles {
     // entries a band, LIST_STRIDE apart.
     std::unique_ptr<const recordedTriangle*[]> lists;
     size_t bandRoom = 0; // bands `shares` and `lists` hold room for
+    // Every entry of the record by its place, for a record drawn by the console thread alone:
+    // in the order recorded over the whole target, each triangle set up once, where band by
+    // band one crossing band edges is set up in every band it reaches. Left unwritten: its
+    // pages are touched as records grow, and stay.
+    std::unique_ptr<const recordedTriangle*[]> order;
 
     // Written by the console thread once a record, read for every piece of work it
     // records: away from the counts below, which a drawing thread writes as it records.
@@ -494,19 +499,42 @@ bool holdBand(int band) {
            held.exchange(1, std::memory_order_acquire) == 0;
 }
 
-// Draws one recorded entry on rows first to last, with `current` the states the thread
-// draws with now.
-inline void drawEntry(const recordedTriangle& t, int first, int last, uint32_t& current) {
-    if (t.states == CLEAR) {
-        hostRenderClearRows(t.clear.colour, t.clear.bytes, t.clear.depth, first, last);
-        return;
+// Triangles gathered from a band's list, drawn together: a run of them drawn with the same
+// states is set up several at a time, as one thread's batches are. Entries are drawn in the
+// order added; a clear, or other states, draws those gathered first.
+constexpr int REPLAY_BATCH = 32;
+struct replayBatch {
+    alignas(64) hostRenderVertex verts[3 * REPLAY_BATCH];
+    float flats[REPLAY_BATCH][4];
+    int32_t from[REPLAY_BATCH], to[REPLAY_BATCH];
+    int count = 0;
+    uint32_t current = UINT32_MAX; // the states the thread draws with now
+
+    void draw() {
+        if (count != 0)
+            hostRenderDrawRowsBatch(verts, flats, from, to, static_cast<size_t>(count));
+        count = 0;
     }
-    if (t.states != current) {
-        current = t.states;
-        hostRenderUseStates(sTiles.stateBlocks[current].draw);
+    // One recorded entry on rows first to last.
+    void add(const recordedTriangle& t, int first, int last) {
+        if (t.states == CLEAR) {
+            draw();
+            hostRenderClearRows(t.clear.colour, t.clear.bytes, t.clear.depth, first, last);
+            return;
+        }
+        if (t.states != current) {
+            draw();
+            current = t.states;
+            hostRenderUseStates(sTiles.stateBlocks[current].draw);
+        }
+        std::memcpy(&verts[3 * count], t.v, sizeof t.v);
+        std::memcpy(flats[count], t.flat, sizeof flats[count]);
+        from[count] = first;
+        to[count] = last;
+        if (++count == REPLAY_BATCH)
+            draw();
     }
-    hostRenderDrawRows(t.v[0], t.v[1], t.v[2], t.flat, first, last);
-}
+};
 
 // Draws the triangles handed to a band the calling thread holds.
 void drawHeld(int band) {
@@ -516,7 +544,7 @@ void drawHeld(int band) {
     const recordedTriangle* const* list =
         sTiles.lists.get() + static_cast<size_t>(band) * LIST_STRIDE;
     uint32_t drawn = share.drawn.load(std::memory_order_relaxed);
-    uint32_t current = UINT32_MAX;
+    replayBatch batch;
     for (uint32_t handed = share.handed.load(std::memory_order_acquire);
          drawn != handed && !sTiles.stopping.load(std::memory_order_relaxed);
          handed = share.handed.load(std::memory_order_acquire)) {
@@ -525,9 +553,10 @@ void drawHeld(int band) {
             // a few triangles ahead, so they arrive while those before are drawn.
             if (handed - drawn > PREFETCH_AHEAD)
                 prefetchTriangle(list[drawn + PREFETCH_AHEAD]);
-            drawEntry(*list[drawn], first, last, current);
+            batch.add(*list[drawn], first, last);
         }
     }
+    batch.draw();
     share.drawn.store(drawn, std::memory_order_relaxed);
 }
 
@@ -545,7 +574,7 @@ void drawJoined(int band, int count) {
         lists[k] = sTiles.lists.get() + static_cast<size_t>(band + k) * LIST_STRIDE;
         drawn[k] = sTiles.shares[band + k].drawn.load(std::memory_order_relaxed);
     }
-    uint32_t current = UINT32_MAX;
+    replayBatch batch;
     for (bool drew = true; drew && !sTiles.stopping.load(std::memory_order_relaxed);) {
         drew = false;
         // The bands' own counts, read after the handed place, hold every triangle under it.
@@ -573,10 +602,11 @@ void drawJoined(int band, int count) {
                     from = std::min(from, k);
                     to = k;
                 }
-            drawEntry(*next, sTiles.tops[band + from], sTiles.tops[band + to + 1] - 1, current);
+            batch.add(*next, sTiles.tops[band + from], sTiles.tops[band + to + 1] - 1);
             drew = true;
         }
     }
+    batch.draw();
     for (int k = 0; k < count; k++)
         sTiles.shares[band + k].drawn.store(drawn[k], std::memory_order_relaxed);
 }
@@ -995,6 +1025,7 @@ void useHeight(int height) {
     }
     if (!sTiles.triangles) {
         sTiles.triangles.reset(new recordedTriangle[MAX_RECORDED]);
+        sTiles.order.reset(new const recordedTriangle*[MAX_RECORDED]);
         auto* blocks =
             static_cast<recordedStates*>(std::calloc(MAX_STATE_BLOCKS, sizeof(recordedStates)));
         if (!blocks) {
@@ -1052,6 +1083,7 @@ bool recordTriangle(recordedTriangle& t, const hostRenderStates& states, bool ne
 // starts the pool when it has grown enough.
 void addToBands(recordedTriangle& t) {
     t.place = sTiles.triangleCount++;
+    sTiles.order[t.place] = &t;
     for (int band = sTiles.bandOf[t.first], end = sTiles.bandOf[t.last]; band <= end; band++) {
         sTiles.lists[static_cast<size_t>(band) * LIST_STRIDE + sTiles.bands[band].count++] = &t;
     }
@@ -1329,7 +1361,7 @@ void hostRenderTilesFlush() {
         const uint64_t now = clockNs(CLOCK_MONOTONIC);
         readSchedule(now);
         sTiles.policy.tick(now);
-        sTiles.recordOn = sTiles.policy.cores() > 1;
+        sTiles.recordOn = sTiles.policy.recordingPays(now);
     }
 }
 
@@ -1341,6 +1373,22 @@ void markDrawn() {
     sTiles.drawnThrough = sTiles.merged.load(std::memory_order_relaxed);
     if (sTiles.drawnThrough == sTiles.published.load(std::memory_order_relaxed))
         sTiles.firstSlotWork.store(sTiles.drawnThrough, std::memory_order_relaxed);
+}
+
+// Draws the record on the console thread alone, no thread else drawing it: every entry in
+// the order recorded, over all its rows (a triangle gives no pixel outside the rows found
+// for it, so the same pixels as band by band).
+void drawInOrder() {
+    const int last = sTiles.height - 1;
+    replayBatch batch;
+    hostRenderHoldChoice(true);
+    for (uint32_t i = 0; i < sTiles.triangleCount; i++) {
+        if (i + PREFETCH_AHEAD < sTiles.triangleCount)
+            prefetchTriangle(sTiles.order[i + PREFETCH_AHEAD]);
+        batch.add(*sTiles.order[i], 0, last);
+    }
+    batch.draw();
+    hostRenderHoldChoice(false);
 }
 
 // Draws the triangles recorded and waits for them; geometry work not yet recorded stays.
@@ -1361,10 +1409,10 @@ void drawRecorded() {
         : sTiles.work < SMALL_WORK
             ? 1
             : std::min(1 + static_cast<int>(sTiles.work / WORK_PER_THREAD), sTiles.threads);
+    if (measure)
+        sTiles.policy.noteRecord(sTiles.work, start);
     if (!sTiles.pooled && size <= 1) {
-        handOverBands();
-        for (int b = 0; b < sTiles.bandCount; b++)
-            drawBand(b);
+        drawInOrder();
         if (measure)
             sTiles.policy.drawnAlone(sTiles.work, clockNs(CLOCK_MONOTONIC) - start);
         clearRecord();

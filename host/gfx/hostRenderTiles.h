@@ -129,6 +129,11 @@ RwRaster* hostRenderGetDepthTarget();
 void hostRenderUseStates(const hostRenderStates& states);
 void hostRenderDrawRows(const hostRenderVertex& a, const hostRenderVertex& b,
                         const hostRenderVertex& c, const float flat[4], int firstRow, int lastRow);
+// The same for `count` triangles in turn (corners 3 i to 3 i + 2 of `verts`, flat colour
+// flats[i], rows firstRows[i] to lastRows[i]), all with the states the thread draws with:
+// the same pixels as hostRenderDrawRows gives each, their set-ups found several at a time.
+void hostRenderDrawRowsBatch(const hostRenderVertex* verts, const float (*flats)[4],
+                             const int32_t* firstRows, const int32_t* lastRows, size_t count);
 // Provided by the renderer for a recorded clear: rows firstRow to lastRow of the target
 // cleared as hostRenderTilesClear was asked.
 void hostRenderClearRows(bool colour, uint32_t bytes, bool depth, int firstRow, int lastRow);

@@ -136,4 +136,85 @@ TEST(renderPolicy, CoresFollowTheTimeWaitedForOne) {
     EXPECT_EQ(p.cores(), 8);
 }
 
+// Recording triangles at all (rather than drawing them where submitted, as on one thread)
+// only while a record of late was large enough for the pool and more than one core is got:
+// once splitting stops paying, the frame costs what it costs on one thread, until the
+// threshold relaxes under the largest record and recording measures again.
+TEST(renderPolicy, RecordsOnlyWhileARecordCouldBeSplit) {
+    struct row {
+        const char* what;
+        double largest;      // the largest record drawn, each 16 ms for a second
+        int slowPooled;      // then records of that work drawn by the pool slower than alone
+        uint64_t waitNs;     // the time waited for a core in each 200 ms of running
+        bool records;        // recording pays then
+    } rows[] = {
+        {"large records, a quiet machine", 1.0e6, 0, 0, true},
+        {"only small records", 20000.0, 0, 0, false},
+        {"large records the pool draws slower", 1.0e6, 12, 0, false},
+        {"large records, the machine saturated", 1.0e6, 0, 200 * MS, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        hostRenderPolicy p = measuredAlone();
+        EXPECT_TRUE(p.recordingPays(0)); // nothing seen yet
+        uint64_t now = 0, run = 0, wait = 0;
+        p.noteSchedule(now, run, wait);
+        for (int i = 0; i < 60; i++) {
+            now += 16 * MS;
+            p.noteRecord(r.largest, now);
+            p.noteRecord(1000.0, now);
+            if (i % 13 == 12) {
+                run += 200 * MS, wait += r.waitNs;
+                p.noteSchedule(now, run, wait);
+            }
+        }
+        for (int i = 0; i < r.slowPooled; i++) {
+            now += 16 * MS;
+            p.noteRecord(r.largest, now);
+            p.drawnPooled(r.largest, 12 * MS, 14 * MS, now);
+        }
+        EXPECT_EQ(p.recordingPays(now), r.records);
+    }
+}
+
+// Recording that stopped comes back after a time without records, to look at the records as
+// they are (for a tenth of a second at least), and stops again where they are still too small
+// for the pool; and it comes back as the threshold relaxes under the largest record seen.
+TEST(renderPolicy, RecordingComesBackToLookAgain) {
+    hostRenderPolicy p = measuredAlone();
+    uint64_t now = 0;
+    for (int i = 0; i < 12; i++) {
+        now += 16 * MS;
+        p.noteRecord(1.0e6, now);
+        p.drawnPooled(1.0e6, 12 * MS, 14 * MS, now);
+    }
+    ASSERT_FALSE(p.recordingPays(now));
+    // No record while nothing is recorded; a second on, still off.
+    EXPECT_FALSE(p.recordingPays(now + 1000 * MS));
+    // Two seconds without a record: a look.
+    now += 2000 * MS;
+    ASSERT_TRUE(p.recordingPays(now));
+    // The look sees only small records: recording stays on through it, then stops.
+    const uint64_t look = now;
+    for (; now < look + 150 * MS; now += 16 * MS) {
+        p.noteRecord(4000.0, now);
+        EXPECT_EQ(p.recordingPays(now), now < look + hostRenderPolicy::PROBE_NS) << now - look;
+    }
+    EXPECT_FALSE(p.recordingPays(now));
+
+    // Large records the pool drew slower: recording stops; the threshold, relaxing a step a
+    // second with no pooled record, comes under them before the look is due.
+    hostRenderPolicy q = measuredAlone();
+    now = 0;
+    for (int i = 0; i < 10; i++) { // (the last three past the first look)
+        now += 16 * MS;
+        q.noteRecord(100000.0, now);
+        if (i >= 7)
+            q.drawnPooled(100000.0, 2 * MS, 2 * MS, now);
+    }
+    ASSERT_FALSE(q.recordingPays(now));
+    q.tick(now + 1000 * MS);
+    EXPECT_TRUE(q.recordingPays(now + 1000 * MS));
+}
+
 } // namespace
