@@ -16,6 +16,7 @@
 #include "game/surface/zSurface.h"
 #include "game/zGlobals.h"
 #include "host/gfx/hostRwMatrix.h"
+#include "host/os/hostOS.h"
 #include "platform/anim/iAnim.h"
 
 #include <cmath>
@@ -64,6 +65,8 @@ void rememberRootTaken(const xAnimFile* f, zLedgeGrabParams* p) {
             return;
         }
 }
+
+const bool sPowerOnHooked = hostAddPowerOnHook(PlayerLedgeForgetRootMotion);
 
 float wrapYaw(float a) {
     a = std::fmod(a, x2PI);
@@ -286,6 +289,11 @@ void climb(zLedgeGrabParams* p, xEnt* ent, float dt) {
 }
 
 } // namespace
+
+void PlayerLedgeForgetRootMotion() {
+    for (RootTaken& t : sRootTaken)
+        t = {};
+}
 
 void PlayerLedgeInit(zLedgeGrabParams* p, xModelInstance* model) {
     if (p == nullptr)

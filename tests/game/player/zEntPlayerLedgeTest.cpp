@@ -1,14 +1,24 @@
 // The ledge climb: who may grab, the hop without root motion, moving ledges.
 #include "game/player/zEntPlayerLedge.h"
 
+#include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
+#include "core/math/xQuat.h"
+#include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
+#include "platform/anim/iAnim.h"
+#include "tools/lib/skbWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -120,4 +130,107 @@ TEST_F(zEntPlayerLedgeTest, AMovingLedgeCarriesTheClimb) {
     PlayerLedgeUpdate(&player, nullptr, 0.025f);
     EXPECT_NEAR(data.ledge.endPos.y, 2.0f, 1e-4f);
     EXPECT_GT(frame.transform.pos.y, 2.0f);
+}
+
+namespace {
+
+// A grab animation of two bones over one second: bone 1, the hips, stands 0.95 up and moves
+// one unit forward.
+std::vector<uint8_t> grabAnimation() {
+    skbAnim a = skbDense(2, {0.0f, 0.5f, 1.0f});
+    for (size_t k = 0; k < 3; k++)
+        a.bones[1][k].tran[1] = 0.95f, a.bones[1][k].tran[2] = 0.5f * float(k);
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(skbWrite(a, &out, &error)) << error;
+    return out;
+}
+
+// Bone 1's place in the data at time t.
+xVec3 hipsAt(void* raw, float t) {
+    xVec3 tran[2] = {};
+    xQuat quat[2] = {};
+    iAnimEval(raw, t, 0, tran, quat);
+    return tran[1];
+}
+
+// One load of the player's packs: the grab animation's data read into the same place, its
+// file and table made on a fresh memory level, and the character's ledge record prepared
+// from them as the player's reset does.
+struct packLoad {
+    xAnimFile* file = nullptr;
+    xAnimTable* table = nullptr;
+    xAnimPlay play = {};
+    xModelInstance model = {};
+};
+
+void loadPacks(packLoad& l, std::vector<uint8_t>& raw, const std::vector<uint8_t>& bytes,
+               zLedgeGrabParams& ledge) {
+    std::memcpy(raw.data(), bytes.data(), bytes.size());
+    xMemPushBase();
+    l.file = xAnimFileNew(raw.data(), "GRAB", 0, nullptr);
+    l.table = xAnimTableNew("Grab", 0);
+    xAnimTableNewState(l.table, "LedgeGrab01", 0, 0, 1.0f, nullptr, nullptr, 0.0f, nullptr, nullptr,
+                       nullptr, nullptr, nullptr);
+    xAnimTableGetState(l.table, "LedgeGrab01")->Data = l.file;
+    l.play.Table = l.table;
+    l.model.Anim = &l.play;
+    PlayerLedgeInit(&ledge, &l.model);
+}
+
+// A console just switched on, no pack loaded.
+void switchOn() {
+    OSInit();
+    xMemInit();
+    xAnimInit();
+    for (uint32_t& id : globals.playerPacks)
+        id = 0;
+    gSceneLevels.playerPacks = -1;
+}
+
+} // namespace
+
+// The climb's root motion is taken out of the grab animation's data into the character's
+// record once a load: the record climbs one unit forward and the hips stay where they start.
+// When the packs are unloaded, or the console is switched on again, and the same data is
+// loaded again into the same place (files at the same addresses, as the memory levels give
+// them), the new data gives up its motion in the same way: a record kept from before would
+// leave the climb without its motion and the hips of the fresh data swaying.
+TEST(zEntPlayerLedgeRootMotion, EachLoadOfThePlayersPacksGivesItsMotionAgain) {
+    struct gone {
+        const char* what;
+        void (*leave)();
+        bool recordCleared; // a new run's globals start cleared; the next scene's keep it
+    };
+    const gone cases[] = {
+        {"the player's packs unloaded", [] { zSceneUnloadPlayerPacks(); }, false},
+        {"the console switched on again", [] { switchOn(); }, true},
+    };
+    const std::vector<uint8_t> bytes = grabAnimation();
+    std::vector<uint8_t> raw(bytes.size());
+    for (const gone& c : cases) {
+        SCOPED_TRACE(c.what);
+        switchOn();
+        xMemPushBase();
+        const int level = xMemGetBase();
+        packLoad first, again;
+        zLedgeGrabParams ledge = {};
+        loadPacks(first, raw, bytes, ledge);
+        ASSERT_GE(ledge.tranCount, 2);
+        EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
+        EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
+        EXPECT_NEAR(hipsAt(raw.data(), 1.0f).y, 0.95f, 1e-3f);
+
+        xMemPopBase(level);
+        c.leave();
+        if (c.recordCleared)
+            ledge = {};
+        loadPacks(again, raw, bytes, ledge);
+        ASSERT_EQ(again.file, first.file) << "the second load should lie where the first did";
+        ASSERT_GE(ledge.tranCount, 2);
+        EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
+        EXPECT_NEAR(hipsAt(raw.data(), 0.5f).z, 0.0f, 1e-3f);
+        EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
+        xMemPopBase(-1);
+    }
 }
