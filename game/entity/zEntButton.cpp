@@ -19,6 +19,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 
 namespace {
 
@@ -133,6 +134,17 @@ void enterState(_zEntButton* b) {
 float sColorMultiplier = 1.0f;
 int32_t sColorMultiplierSign = 1;
 float sRedMultiplier = 1.0f, sGreenMultiplier = 1.0f, sBlueMultiplier = 1.0f;
+
+namespace {
+// The pulse runs on from scene to scene, but starts at its top with the console: a run
+// switched off leaves it anywhere in its cycle.
+void restartPulse() {
+    sColorMultiplier = 1.0f;
+    sColorMultiplierSign = 1;
+    sRedMultiplier = sGreenMultiplier = sBlueMultiplier = 1.0f;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(restartPulse);
+} // namespace
 
 void zEntButton_SceneUpdate(float dt) {
     sColorMultiplier += PULSE_RATE * dt * static_cast<float>(sColorMultiplierSign);

@@ -57,7 +57,8 @@ struct _zEntButton {
 };
 
 // The brightness pulse all buttons share: the multiplier runs between 0 and 1, falling first
-// (sign -1 after the first step from 1), and each channel is 0.6 + 0.4 times it.
+// (sign -1 after the first step from 1), and each channel is 0.6 + 0.4 times it. It runs on
+// across scenes and starts at 1 at power-on.
 extern float sColorMultiplier;
 extern int32_t sColorMultiplierSign;
 extern float sRedMultiplier, sGreenMultiplier, sBlueMultiplier;

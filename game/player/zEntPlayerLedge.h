@@ -18,9 +18,8 @@ struct xModelInstance;
 // state, with a state marking no root motion (user flag 0x40000000), or with fewer than two
 // motion samples, the climb is a 0.5 s hop reaching 0.1 forward.
 void PlayerLedgeInit(zLedgeGrabParams* params, xModelInstance* model);
-// Forgets which grab animations have given up their root motion: called as the player's
-// packs that hold them are unloaded (their next load brings the data back with its motion,
-// often at the same address), and at power-on.
+// Forgets which grab animations have given up their root motion, at power-on: the next run
+// loads its animations afresh, often at the addresses the run before used.
 void PlayerLedgeForgetRootMotion();
 
 // Per frame, for the current character: while idle, a falling player off any slide track

@@ -71,7 +71,6 @@
 #include "game/menu/zMenu.h"
 #include "game/npc/zNPCMgr.h"
 #include "game/player/zConfig.h"
-#include "game/player/zEntPlayerLedge.h"
 #include "game/player/zPlayer.h"
 #include "game/render/zJSPExtraData.h"
 #include "game/render/zRenderState.h"
@@ -184,8 +183,6 @@ void zSceneUnloadPlayerPacks() {
         xMemPopBase(gSceneLevels.playerPacks);
     gSceneLevels.playerPacks = -1;
     globals.playerPacksLoaded = 0;
-    // The grab animations whose root motion was taken out went with the packs.
-    PlayerLedgeForgetRootMotion();
 }
 
 namespace {

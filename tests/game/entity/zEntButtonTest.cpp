@@ -199,6 +199,24 @@ TEST_F(zEntButtonTest, ThePulseFallsFirstAndRunsBetweenSixTenthsAndOne) {
     sColorMultiplierSign = 1;
 }
 
+// The pulse runs on across scenes, but a console switched on again starts it at its top,
+// falling, wherever the run before it was switched off.
+TEST(zEntButtonPulse, APowerOnStartsThePulseAtItsTop) {
+    OSInit();
+    zEntButton_SceneUpdate(0.1f);
+    zEntButton_SceneUpdate(0.1f); // turned at the top, then a quarter of the way down
+    ASSERT_NEAR(sRedMultiplier, 0.9f, 1e-5f);
+    OSInit();
+    EXPECT_FLOAT_EQ(sRedMultiplier, 1.0f);
+    const float channel[] = {1.0f, 0.9f, 0.8f};
+    for (size_t i = 0; i < sizeof(channel) / sizeof(channel[0]); i++) {
+        SCOPED_TRACE(i);
+        zEntButton_SceneUpdate(0.1f);
+        EXPECT_NEAR(sRedMultiplier, channel[i], 1e-5f);
+    }
+    OSInit();
+}
+
 // Down, a button with a pressed model draws that model in its main model's place, with the
 // main model's light kit; the entity keeps its main model.
 TEST_F(zEntButtonTest, ADownButtonDrawsItsPressedModelWithTheMainKit) {

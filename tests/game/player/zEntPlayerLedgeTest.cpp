@@ -7,7 +7,6 @@
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "game/player/zEntPlayer.h"
-#include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "platform/anim/iAnim.h"
@@ -154,9 +153,9 @@ xVec3 hipsAt(void* raw, float t) {
     return tran[1];
 }
 
-// One load of the player's packs: the grab animation's data read into the same place, its
-// file and table made on a fresh memory level, and the character's ledge record prepared
-// from them as the player's reset does.
+// One load of the player's packs: the grab animation's data read into its place, its file and
+// table made on a fresh memory level, and the character's ledge record prepared from them as
+// the player's reset does.
 struct packLoad {
     xAnimFile* file = nullptr;
     xAnimTable* table = nullptr;
@@ -178,59 +177,40 @@ void loadPacks(packLoad& l, std::vector<uint8_t>& raw, const std::vector<uint8_t
     PlayerLedgeInit(&ledge, &l.model);
 }
 
-// A console just switched on, no pack loaded.
+// A console just switched on.
 void switchOn() {
     OSInit();
     xMemInit();
     xAnimInit();
-    for (uint32_t& id : globals.playerPacks)
-        id = 0;
-    gSceneLevels.playerPacks = -1;
 }
 
 } // namespace
 
 // The climb's root motion is taken out of the grab animation's data into the character's
 // record once a load: the record climbs one unit forward and the hips stay where they start.
-// When the packs are unloaded, or the console is switched on again, and the same data is
-// loaded again into the same place (files at the same addresses, as the memory levels give
-// them), the new data gives up its motion in the same way: a record kept from before would
-// leave the climb without its motion and the hips of the fresh data swaying.
-TEST(zEntPlayerLedgeRootMotion, EachLoadOfThePlayersPacksGivesItsMotionAgain) {
-    struct gone {
-        const char* what;
-        void (*leave)();
-        bool recordCleared; // a new run's globals start cleared; the next scene's keep it
-    };
-    const gone cases[] = {
-        {"the player's packs unloaded", [] { zSceneUnloadPlayerPacks(); }, false},
-        {"the console switched on again", [] { switchOn(); }, true},
-    };
+// A console switched on again loads the same data into the same place (the file at the same
+// address, as the memory levels give it) and a cleared record: the new data gives up its
+// motion in the same way. A note kept from the run before would leave the climb without its
+// motion and the hips of the fresh data swaying.
+TEST(zEntPlayerLedgeRootMotion, ARunAfterAPowerOnTakesTheMotionAgain) {
     const std::vector<uint8_t> bytes = grabAnimation();
     std::vector<uint8_t> raw(bytes.size());
-    for (const gone& c : cases) {
-        SCOPED_TRACE(c.what);
-        switchOn();
-        xMemPushBase();
-        const int level = xMemGetBase();
-        packLoad first, again;
-        zLedgeGrabParams ledge = {};
-        loadPacks(first, raw, bytes, ledge);
-        ASSERT_GE(ledge.tranCount, 2);
-        EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
-        EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
-        EXPECT_NEAR(hipsAt(raw.data(), 1.0f).y, 0.95f, 1e-3f);
+    switchOn();
+    packLoad first, again;
+    zLedgeGrabParams ledge = {};
+    loadPacks(first, raw, bytes, ledge);
+    ASSERT_GE(ledge.tranCount, 2);
+    EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
+    EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
+    EXPECT_NEAR(hipsAt(raw.data(), 1.0f).y, 0.95f, 1e-3f);
 
-        xMemPopBase(level);
-        c.leave();
-        if (c.recordCleared)
-            ledge = {};
-        loadPacks(again, raw, bytes, ledge);
-        ASSERT_EQ(again.file, first.file) << "the second load should lie where the first did";
-        ASSERT_GE(ledge.tranCount, 2);
-        EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
-        EXPECT_NEAR(hipsAt(raw.data(), 0.5f).z, 0.0f, 1e-3f);
-        EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
-        xMemPopBase(-1);
-    }
+    switchOn();
+    ledge = {};
+    loadPacks(again, raw, bytes, ledge);
+    ASSERT_EQ(again.file, first.file) << "the second run's file should lie where the first's did";
+    ASSERT_GE(ledge.tranCount, 2);
+    EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
+    EXPECT_NEAR(hipsAt(raw.data(), 0.5f).z, 0.0f, 1e-3f);
+    EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
+    switchOn();
 }
