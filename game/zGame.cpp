@@ -1175,6 +1175,16 @@ namespace {
 // Every power-on starts the soak over: the list it counted may not be the next run's.
 const bool sSoakPowerOnHooked = hostAddPowerOnHook(zGameSoakRestart);
 
+// Whether a run is a soak test is the main INI file's choice, read anew at every power-on: a
+// run switched off in a soak test leaves the next run, whose file names no soak, a plain game.
+void forgetSoakChoice() {
+    gSoak = 0;
+    enableSuperSoaker = 0;
+    enableMuttonMasher = 0;
+    soaklevels = nullptr;
+}
+const bool sSoakChoicePowerOnHooked = hostAddPowerOnHook(forgetSoakChoice);
+
 // The game's clocks start at power-on: the frame count paces what is animated by it (the
 // surfaces' waves), so a run after another in the same process plays as the first.
 void forgetClocks() {

@@ -3,6 +3,7 @@
 #include "core/fx/xFXCameraTexture.h"
 #include "core/math/xMath.h"
 #include "core/mem/xMemMgr.h"
+#include "host/os/hostOS.h"
 
 #include <cstdint>
 
@@ -15,6 +16,19 @@ xModelBlur::activity_data* sActivities[xModelBlur::MAX_ACTIVE] = {};
 int32_t sActivitiesUsed = 0;
 bool sModelBlurEnabled = true;
 xFXCameraTexture sCamTex = {};
+
+// The records lay in the scene's memory of a run that may have been switched off mid-scene,
+// and the camera texture was that run's kit's: a power-on forgets them, and blurs find no
+// record until the next scene's entry makes them.
+void forgetRecords() {
+    sRecords = nullptr;
+    for (xModelBlur::activity_data*& a : sActivities)
+        a = nullptr;
+    sActivitiesUsed = 0;
+    sModelBlurEnabled = true;
+    sCamTex = {};
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetRecords);
 
 void setBlend(xModelBlur::blend_data& b, float value) {
     b.current = b.start = b.target = value;

@@ -20,6 +20,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/os/hostOS.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEParFX.h"
 #include "game/entity/zEntModelInfo.h"
@@ -155,6 +156,19 @@ const xFXRibbon::curve_node zqRaysCurveData[2] = {
 xFXRibbon::config_type sZQRibbonConfig;
 
 bool sNoRowsTold = false;
+
+// The pickups' spin and the token's turn run on from scene to scene, from the angle 0 the
+// console starts with: every power-on starts them there again.
+void forgetSpin() {
+    sPickupAngle = 0.0f;
+    sPickupOrientation = g_I3;
+    sTokenSpinY = 0.0f;
+    sTokenSpinView = 0.0f;
+    sTokenEventSent = false;
+    sTokenSoundPlayed = false;
+    sNoRowsTold = false;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetSpin);
 
 // What the grid walk hands each pickup it finds.
 struct checkContext {

@@ -15,8 +15,14 @@
 #include "game/zGlobals.h"
 #include "platform/env/iLight.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/os/hostOS.h"
 
 namespace {
+
+// The current environment lay in the scene of a run that may have been switched off
+// mid-scene: the next power-on has none until its scene's set-up names one (the goo's
+// enable writes the climate into it).
+const bool sPowerOnHooked = hostAddPowerOnHook([] { gCurEnv = nullptr; });
 
 constexpr uint32_t ASSET_MAPR = xFourCC('M', 'A', 'P', 'R');
 constexpr uint32_t ASSET_JSP = xFourCC('J', 'S', 'P', ' ');

@@ -5,6 +5,7 @@
 #include "core/util/xUtil.h"
 #include "game/ui/zUICustomExtras.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 
 #include <cstdio>
 
@@ -125,6 +126,12 @@ void loadPlayerPack(uint32_t code) {
 void zConfig_resetMaps() {
     ScenePlayerMapCount = 0;
 }
+
+namespace {
+// The table is the main INI file's, read anew at every power-on: a run after another in the
+// same process maps its scenes to its own file's players only.
+const bool sPowerOnHooked = hostAddPowerOnHook(zConfig_resetMaps);
+} // namespace
 
 void zConfig_setScenePlayer_MapEntry(uint32_t scene, uint32_t tag) {
     ScenePlayerMapEntry* e = findOrAdd(scene);

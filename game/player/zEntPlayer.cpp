@@ -60,6 +60,7 @@
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "host/gfx/hostRwRaster.h"
+#include "host/os/hostOS.h"
 #include "platform/pad/iPad.h"
 
 #include <cmath>
@@ -462,6 +463,36 @@ xEnt* sHitch[MAX_HITCHES] = {};
 int32_t sNumHitches = 0;
 float sHitchAngle = 0.0f;
 xBase* stun_rumble[STUN_RUMBLES] = {};
+
+namespace {
+// The player's module state starts from power-on as the console's memory does. A run switched
+// off mid-scene never leaves it: its emitters, sound groups, hitches, rasters and car camera
+// lay in that run's memory, and its one-time set-ups (the shadow's) were done for that run.
+void forgetPlayerState() {
+    gCurrentPlayer = 0;
+    lastgCurrentPlayer = 4;
+    gCurrentCostume = 0;
+    gInitShadow = 0;
+    bbash_vel = 0.0f;
+    rendermat = {};
+    sModelUpdatedOnce = false;
+    sThrowAngle = 0.0f;
+    sQelCarryCommentTimer = {};
+    carCam = nullptr;
+    sEmitSpinBubbles = sEmitSundae = sEmitStankBreath = gEmitBFX = sSlideDustEmit = nullptr;
+    for (iSndGroupHandle& g : surfaceSoundGroupID)
+        g = nullptr;
+    surfaceSoundGroupTamblor = surfaceSoundGroupDorrel = nullptr;
+    sCurrentSurface = -1;
+    for (xEnt*& h : sHitch)
+        h = nullptr;
+    sNumHitches = 0;
+    sHitchAngle = 0.0f;
+    for (xBase*& r : stun_rumble)
+        r = nullptr;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetPlayerState);
+} // namespace
 
 const uint8_t tamblorCostumeAtomicOrder[11][11] = {
     {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10}, {3, 4, 7, 8, 0, 5, 6, 1, 2, 9, 10},

@@ -22,6 +22,7 @@
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "platform/pad/iPad.h"
 
 #include <algorithm>
@@ -48,6 +49,19 @@ struct PlayerCallbacks {
     void (*render)(xEnt*);
 };
 PlayerCallbacks sPlayerCallbacks = {};
+
+// A run switched off while he rolled never leaves its scene: the ball it named lay in that
+// run's memory, which the next power-on lays out anew. The next run starts on his feet, with
+// no ball to let go of.
+void forgetBall() {
+    boulderRollShouldStart = 0;
+    boulderRollShouldEnd = 0;
+    gTambBall = 0;
+    boulderVehicle = nullptr;
+    bvTimeToIdle = 0.0f;
+    sPlayerCallbacks = {};
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetBall);
 
 xVec3 vehiclePos(const xEntBoulder* v) {
     if (v->ent.model != nullptr && v->ent.model->Mat != nullptr)

@@ -28,6 +28,7 @@
 #include "game/player/zEntPlayerJumpCB.h"
 #include "game/player/zEntPlayerLasso.h"
 #include "game/player/zEntPlayerLedge.h"
+#include "game/player/zEntPlayerLocomotion.h"
 #include "game/player/zEntPlayerMinimal.h"
 #include "game/player/zEntPlayerMove.h"
 #include "game/player/zEntPlayerOOBState.h"
@@ -41,6 +42,7 @@
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "game/zGoo.h"
+#include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
 #include "platform/pad/iPad.h"
 
@@ -79,6 +81,37 @@ int32_t lastWallJumpState = 0;
 uint32_t sWallJumpResult = 0;
 zTimerBase sIdleCommentTimer = {};
 zTimerBase sRunningCommentTimer = {};
+
+namespace {
+// The update's clocks and last values start from power-on as the console's memory does: a
+// run switched off mid-scene never leaves the scene, and the next run's player would stand
+// on with its idle clock (an idle pose a second early), its timers and a floor of the memory
+// laid out anew.
+void forgetUpdateState() {
+    update_dt = 1.0f / 60.0f;
+    last_update_dt = 0.0f;
+    sPlayerUpdateCount = 0;
+    sPlayerUpdateIndex = 0;
+    g_doPlayerUpdateAgainDueToPlayerSwitch = 0;
+    sDriveVel = req_motion = precollide_motion = update_motion = {};
+    lastDeltaPos = tslide_lastrealvel = {};
+    stuck_timer = not_stuck_timer = 0.0f;
+    stuck_start_loc = {};
+    lastFloorEnt = nullptr;
+    lastFloorNorm = {};
+    sPlayerSndSneakDelay = wallStickTimer = sStartBubbleBowlTimer = sBashSoundTimer = 0.0f;
+    idle_tmr = 0.0f;
+    player_idle_anim = 0;
+    stun_power_tmr = 0.0f;
+    shrapDeathTimer = -1.0f;
+    sCameraLastMat = {};
+    lastWallJumpState = 0;
+    sWallJumpResult = 0;
+    sIdleCommentTimer = {};
+    sRunningCommentTimer = {};
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetUpdateState);
+} // namespace
 
 namespace {
 

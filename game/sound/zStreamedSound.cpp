@@ -4,6 +4,7 @@
 #include "core/str/xString.h"
 #include "game/player/zEntPlayer.h"
 #include "game/ui/zTalkBox.h"
+#include "host/os/hostOS.h"
 #include "platform/time/iTime.h"
 
 namespace {
@@ -12,6 +13,15 @@ bool lastLineOver() {
     const iSndHandle last = zStreamedSound::sLastPlayedSoundHdl;
     return last == -1 || !xSndMgrIsPlaying(last);
 }
+
+// A run switched off with a line waiting out its delay leaves the line, a record of that run's
+// scene: the next power-on has none waiting (a waiting line holds every other line back) and
+// no line playing.
+void forgetLines() {
+    zStreamedSound::sDelayedSound = nullptr;
+    zStreamedSound::sLastPlayedSoundHdl = -1;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetLines);
 
 } // namespace
 

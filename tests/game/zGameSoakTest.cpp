@@ -310,3 +310,15 @@ TEST_F(zGameSoakTest, AReturnStartsFromTheFirstVisitsDrawsAndProgress) {
     xSerialWipeMainBuffer();
     xSerialShutdown();
 }
+
+// The soak test is the main INI file's choice: a run switched off mid-soak leaves the next
+// power-on, which reads a file without "BOOT", an ordinary game.
+TEST_F(zGameSoakTest, APowerOnForgetsTheSoakTheRunBeforeChose) {
+    enableSuperSoaker = 1;
+    enableMuttonMasher = 1;
+    OSInit();
+    EXPECT_EQ(gSoak, 0);
+    EXPECT_EQ(enableSuperSoaker, 0);
+    EXPECT_EQ(enableMuttonMasher, 0);
+    EXPECT_EQ(soaklevels, nullptr);
+}

@@ -24,6 +24,7 @@
 #include "game/zAssetTypes.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "platform/trc/iTRC.h"
 #include "tools/lib/mdlWriter.h"
 
@@ -764,6 +765,19 @@ TEST_F(zEntPickupTest, TheSharedSpinTurnsPiASecondEvenWhilePaused) {
     EXPECT_NEAR(std::acos(a0.x * a1.x + a0.y * a1.y + a0.z * a1.z), xPI / 4.0f, 3e-3f);
     EXPECT_NEAR(a1.y, 0.0f, 1e-6f);
     EXPECT_EQ(sPickupOrientation.flags, 3u);
+}
+
+// The spin runs on from scene to scene, but a new power-on starts it unturned, as the console
+// does: a run after another in the same process turns its pickups as a first run.
+TEST(zEntPickupPowerOn, APowerOnStartsTheSharedSpinUnturned) {
+    zEntPickup_SceneUpdate(0.7f);
+    OSInit();
+    EXPECT_EQ(sPickupOrientation.at.x, 0.0f);
+    EXPECT_EQ(sPickupOrientation.at.z, 1.0f);
+    zEntPickup_SceneUpdate(0.25f);
+    // A quarter second from no turn: a quarter of pi away from straight ahead.
+    EXPECT_NEAR(std::acos(sPickupOrientation.at.z), xPI / 4.0f, 3e-3f);
+    EXPECT_NEAR(std::fabs(sPickupOrientation.at.x), std::sin(xPI / 4.0f), 3e-3f);
 }
 
 TEST_F(zEntPickupTest, DrawingCullsByDistanceAndHeightAndFadesTheBlob) {

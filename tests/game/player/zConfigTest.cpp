@@ -5,6 +5,7 @@
 #include "game/scene/zSceneLoadTestUtil.h"
 #include "game/ui/zUICustomExtras.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,17 @@ TEST_F(zConfigTest, EntriesAndTagsBeyondTheTableAreIgnored) {
     for (int i = 0; i < 12; i++)
         zConfig_setPointerPlayer_MapEntry(code("EL01"), code("PLS1"));
     EXPECT_EQ(zConfig_getPlayerCount(code("EL01")), ZCONFIG_MAP_PLAYERS);
+}
+
+// Two runs in one process whose INI files map the same scene to different players: the second
+// run's power-on leaves only its own file's mapping.
+TEST_F(zConfigTest, APowerOnEmptiesTheTableForTheNextRunsFile) {
+    map("DM02", {"PLP1"});
+    OSInit();
+    EXPECT_EQ(zConfig_getPlayerTag(code("DM02"), 0), code("PLS1")); // no entry: the default
+    map("DM02", {"PLP2"});
+    EXPECT_EQ(zConfig_getPlayerCount(code("DM02")), 1);
+    EXPECT_EQ(zConfig_getPlayerTag(code("DM02"), 0), code("PLP2"));
 }
 
 TEST_F(zConfigTest, AnAlternateCostumeMustBeATagOfTheTable) {

@@ -131,6 +131,19 @@ class zEntPlayerBoulderVehicleTest : public ::testing::Test {
 
 } // namespace
 
+// A run switched off while he rolled leaves its ball in memory the next power-on lays out anew:
+// the next run's first player reset must not clear the flags of, and kill, whatever object now
+// lies there. The power-on forgets the ball and the roll.
+TEST_F(zEntPlayerBoulderVehicleTest, APowerOnForgetsTheBallOfTheRunBefore) {
+    gTambBall = 1;
+    boulderRollShouldEnd = 1;
+    OSInit();
+    EXPECT_EQ(boulderVehicle, nullptr);
+    EXPECT_EQ(gTambBall, 0u);
+    EXPECT_EQ(boulderRollShouldStart, 0u);
+    EXPECT_EQ(boulderRollShouldEnd, 0u);
+}
+
 TEST_F(zEntPlayerBoulderVehicleTest, TheStickPushesFromOutsideItsDeadZoneAndTheDPadOverrides) {
     const struct {
         int32_t x, y;
@@ -181,6 +194,8 @@ TEST_F(zEntPlayerBoulderVehicleTest, TheRollingBallLeavesABlurTrail) {
     xMemInit();
     xMemPushBase();
     xModelBlur::scene_enter();
+    // The power-on forgot the ball the set-up gave him; this run's roll is on it again.
+    boulderVehicle = &ball;
     // 12 units a second along z: 0.2 a frame.
     ball.vel = {0.0f, 0.0f, 12.0f};
     constexpr float dt = 1.0f / 60.0f;

@@ -8,6 +8,7 @@
 #include "oobCountdownFixture.h"
 #include "game/player/zEntPlayerUpdate.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "platform/pad/iPad.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,21 @@ TEST_F(zEntPlayerLocomotionTest, InactivityPicksTheAnimationByTheCounterAfterFiv
     xAnimTransition none = {};
     idle_tmr = 9.0f;
     EXPECT_FALSE(passes(InactiveCheck, &none));
+}
+
+// A run switched off while he stood idle never leaves its scene: the next power-on starts his
+// idle clock and his choice of pose afresh, so the next run's first idle pose comes after its
+// own five seconds, the first of the two.
+TEST_F(zEntPlayerLocomotionTest, APowerOnStartsTheIdleClockAndPoseAfresh) {
+    xAnimTransition first = {};
+    first.UserFlags = 0x20000;
+    idle_tmr = 4.5f;
+    player_idle_anim = 1;
+    OSInit();
+    idle_tmr += 4.99f;
+    EXPECT_FALSE(passes(InactiveCheck, &first));
+    idle_tmr += 0.01f;
+    EXPECT_TRUE(passes(InactiveCheck, &first));
 }
 
 TEST_F(zEntPlayerLocomotionTest, CallbacksRestartTheIdleTimeAndEndWallJumps) {

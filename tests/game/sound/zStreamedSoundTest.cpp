@@ -4,6 +4,7 @@
 
 #include "core/math/xRand.h"
 #include "core/snd/sndMgrTestKit.h"
+#include "host/os/hostOS.h"
 #include "platform/time/iTime.h"
 
 using namespace sndmgrtest;
@@ -59,6 +60,17 @@ TEST_F(zStreamedSoundTest, OneLineWaitsForItsDelay) {
     EXPECT_FLOAT_EQ(second.nextTime, 0.0f);
     zStreamedSound now = line(0);
     EXPECT_FALSE(request(now));
+}
+
+// A run switched off while a line waits out its delay: the next power-on has no line waiting,
+// which would hold back every line of the next run.
+TEST_F(zStreamedSoundTest, APowerOnForgetsTheWaitingLine) {
+    zStreamedSound first = line(5);
+    first.PlaySound();
+    ASSERT_EQ(zStreamedSound::sDelayedSound, &first);
+    OSInit();
+    EXPECT_EQ(zStreamedSound::sDelayedSound, nullptr);
+    EXPECT_EQ(zStreamedSound::sLastPlayedSoundHdl, -1);
 }
 
 // Chance 0, 100 and above always play; 25 plays about one request in four.
