@@ -19,6 +19,7 @@
 #include "host/gfx/hostRwIm3D.h"
 #include "host/gfx/hostRwRaster.h"
 #include "host/gfx/hostRwRenderState.h"
+#include "host/os/hostOS.h"
 #include "platform/env/iEnv.h"
 
 #include <cmath>
@@ -172,6 +173,16 @@ void xShadowSimple_Reset() {
     sCollQueue[0] = CollSlot{};
     sCollQueue[1] = CollSlot{};
 }
+
+namespace {
+// The queue names caches and matrices in the run's memory, and the buffer quads of its last
+// frame: a new run starts with neither.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    xShadowSimple_Reset();
+    sShadVertCount = 0;
+    sLastBatches = 0;
+});
+} // namespace
 
 void xShadowSimple_CacheInit(xShadowSimpleCache* cache, xEnt* ent, uint8_t alpha) {
     *cache = xShadowSimpleCache{};

@@ -24,6 +24,7 @@
 #include "core/pad/xRumble.h"
 #include "core/particle/xPTankPool.h"
 #include "core/fx/xShadowManager.h"
+#include "core/fx/xShadowSimple.h"
 #include "core/particle/xParEmitter.h"
 #include "core/model/xAntenna.h"
 #include "core/particle/xParSys.h"
@@ -383,6 +384,8 @@ void zSceneExit(int reload) {
     // The scene's decal emitters lie in its memory: none is updated once it is gone.
     xDecalInit();
     xScreenWarp::scene_exit();
+    // Queued shadow casts name the scene's entities: none is cast once they are gone.
+    xShadowSimple_Reset();
     xScrFxLensFlare_SceneExit();
     zParticleSceneExit();
     xParticleBatchSceneExit();

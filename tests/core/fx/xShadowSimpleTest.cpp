@@ -319,3 +319,30 @@ TEST_F(blobShadow, TheQuadDarkensTheFloorByItsAlpha) {
         EXPECT_EQ(cam.pixel(2, 2)[0], 255); // outside the quad
     }
 }
+
+// A run switched off with casts queued and quads buffered: the next run's first frame casts
+// nothing for matrices of the run before and draws none of its quads.
+TEST_F(blobShadow, PowerOnForgetsTheQueueAndQuadsOfTheRunBefore) {
+    level->add(floorTris(0.0f));
+    xShadowSimpleCache c[2];
+    xMat4x3 m[2] = {at(-3, 1, -5), at(3, 1, -5)};
+    for (int i = 0; i < 2; i++) {
+        xShadowSimple_CacheInit_Expert(&c[i], nullptr, 80);
+        xShadowSimple_Add_Expert(&c[i], &m[i], 80, 0.5f, 10.0f, 1.0f);
+    }
+    xShadowSimple_Render();
+    for (int i = 0; i < 2; i++) {
+        m[i].pos.z += 1.0f;
+        xShadowSimple_Add_Expert(&c[i], &m[i], 80, 0.5f, 10.0f, 1.0f);
+    }
+    ASSERT_NE(xShadowSimple_QueueSlot(0), nullptr);
+    const xShadowSimpleCache before = c[0];
+
+    OSInit();
+    EXPECT_EQ(xShadowSimple_QueueSlot(0), nullptr);
+    EXPECT_EQ(xShadowSimple_QueueSlot(1), nullptr);
+    EXPECT_EQ(xShadowSimple_QuadCount(), 0);
+    xShadowSimple_Render();
+    EXPECT_EQ(c[0].lastPos.z, before.lastPos.z); // never cast again
+    EXPECT_EQ(xShadowSimple_LastBatchCount(), 0);
+}
