@@ -14,6 +14,7 @@
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwFrame.h"
 #include "host/gfx/hostRwIm3D.h"
+#include "host/gfx/hostRwMatrix.h"
 #include "host/gfx/hostRwRaster.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"

@@ -4,6 +4,7 @@
 #include "game/enemy/zNMEParFX.h"
 
 #include "core/math/xRand.h"
+#include "core/model/xModel.h"
 #include "core/particle/xPTankPool.h"
 #include "core/particle/xParticleBatch.h"
 #include "game/assetPackTest.h"

@@ -8,6 +8,7 @@
 #include "core/behave/xBehaveMgr.h"
 #include "core/entity/xEnt.h"
 #include "core/math/xMath3.h"
+#include "core/math/xRand.h"
 #include "core/str/xString.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zMODEnemy.h"
