@@ -6,16 +6,20 @@
 #include "core/behave/xBehaveMgr.h"
 #include "core/entity/xEnt.h"
 #include "core/math/xMath3.h"
+#include "game/boss/zBoss.h"
 #include "game/boss/zNMEZorvath.h"
+#include "game/camera/zCamera.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/npc/zNPCMgr.h"
 #include "game/player/zRewardsMgr.h"
+#include "game/scene/zScene.h"
 #include "game/scene/zSceneLoadTestUtil.h"
 #include "game/zGame.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "host/dvd/hostDvd.h"
 #include "host/os/hostOS.h"
+#include "platform/file/iFile.h"
 #include "platform/pad/iPad.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +58,17 @@ class dz01Arena : public zscenetest::sceneLoadTest {
     }
 
     static zNMEZorvath* boss() { return Zorvath::me; }
+
+    // One frame of `dt` as the game loop plays it, up to the boss's pre-render hook.
+    static void playFrame(float dt) {
+        iFileAsyncService();
+        zSceneUpdate(dt);
+        if (xEnt* p = globals.player.ent; p != nullptr && p->update != nullptr)
+            p->update(p, globals.sceneCur, dt);
+        zCamUpdate(dt);
+        if (zQV27_BossPreRender != nullptr)
+            zQV27_BossPreRender();
+    }
 
     // Puts the player at `pos` (his model and both positions of his motion frame), at rest.
     static void placePlayer(const xVec3& pos) {

@@ -45,13 +45,7 @@ class ZorvathDodgeTest : public dz01Arena {
     // One frame as the game loop plays it; the lightning is drawn after the boss's hook, and
     // its bolts' callbacks count their contacts with the player.
     void frame() {
-        iFileAsyncService();
-        zSceneUpdate(kDt);
-        if (xEnt* p = globals.player.ent; p != nullptr && p->update != nullptr)
-            p->update(p, globals.sceneCur, kDt);
-        zCamUpdate(kDt);
-        if (zQV27_BossPreRender != nullptr)
-            zQV27_BossPreRender();
+        playFrame(kDt);
         zLightningRender();
     }
 

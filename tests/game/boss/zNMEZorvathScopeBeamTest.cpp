@@ -49,13 +49,7 @@ class ZorvathScopeBeamTest : public dz01Arena {
     }
 
     void frame() {
-        iFileAsyncService();
-        zSceneUpdate(kDt);
-        if (xEnt* p = globals.player.ent; p != nullptr && p->update != nullptr)
-            p->update(p, globals.sceneCur, kDt);
-        zCamUpdate(kDt);
-        if (zQV27_BossPreRender != nullptr)
-            zQV27_BossPreRender();
+        playFrame(kDt);
     }
 
     // The scope picture as the boss's hook drew it this frame, and the same picture drawn again

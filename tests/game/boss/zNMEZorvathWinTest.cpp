@@ -81,13 +81,7 @@ class ZorvathWinTest : public dz01Arena {
     void frame(uint32_t buttons = 0) {
         pad.pressed = buttons & ~pad.held;
         pad.held = buttons;
-        iFileAsyncService();
-        zSceneUpdate(kDt);
-        if (xEnt* p = globals.player.ent; p != nullptr && p->update != nullptr)
-            p->update(p, globals.sceneCur, kDt);
-        zCamUpdate(kDt);
-        if (zQV27_BossPreRender != nullptr)
-            zQV27_BossPreRender();
+        playFrame(kDt);
     }
     void frames(int n) {
         for (int i = 0; i < n; i++)
