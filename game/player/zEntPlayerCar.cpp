@@ -22,6 +22,7 @@
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
 #include "platform/pad/iPad.h"
+#include "host/os/hostOS.h"
 #include "platform/system/iSystem.h"
 
 #include <cmath>
@@ -349,6 +350,19 @@ constexpr float DEATH_TIME = 10.0f;
 constexpr float FADE_START = 0.3f;
 constexpr float FADE_TIME = 0.15f;
 constexpr int32_t GAME_STATE_LOSE_CHANCE = 2;
+
+// The car's models, emitters and texture lay in the console's memory: a run switched off in
+// the car leaves none of them to the next run, whose first scene exit would free them again.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    for (xModelInstance*& m : sDamageModelInstances)
+        m = nullptr;
+    for (xParEmitter*& e : zCarEmitters)
+        e = nullptr;
+    zCarBrakeLightTexture = nullptr;
+    playerCar = zCar{};
+    sCar = &playerCar;
+    sDeathFaded = false;
+});
 
 void countDown(float& t, float dt) {
     t -= dt;

@@ -9,6 +9,7 @@
 #include "game/player/zEntPlayer.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "platform/pad/iPad.h"
 #include "platform/system/iSystem.h"
 
@@ -158,4 +159,23 @@ TEST_F(zEntPlayerCarTest, TheThirdHitFadesToBlackAndLosesAChanceWithARepairedCar
     EXPECT_EQ(p.tambqelData.Health, 3);
     EXPECT_EQ(car.damage, 0);
     EXPECT_EQ(car.healed, 1);
+}
+
+// A run switched off in the car: the next run starts with no damage models, emitters or brake
+// light texture of the run before, and its first scene exit frees none of them.
+TEST(zEntPlayerCarPowerOn, APowerOnForgetsTheCarOfTheRunBefore) {
+    static xModelInstance stale[4] = {};
+    for (int i = 0; i < 4; i++)
+        sDamageModelInstances[i] = &stale[i];
+    zCarEmitters[0] = reinterpret_cast<xParEmitter*>(&stale[0]);
+    zCarBrakeLightTexture = &stale[1];
+    zEntPlayerCarGetCar()->ent = reinterpret_cast<xEnt*>(&stale[2]);
+
+    OSInit();
+    for (xModelInstance* m : sDamageModelInstances)
+        EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(zCarEmitters[0], nullptr);
+    EXPECT_EQ(zCarBrakeLightTexture, nullptr);
+    EXPECT_EQ(zEntPlayerCarGetCar()->ent, nullptr);
+    zEntPlayerCarExit(); // the scene exit of the next run: nothing to free
 }
