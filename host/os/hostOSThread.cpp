@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -30,7 +31,9 @@ namespace {
 
 std::atomic<uint32_t> sFrameCount{0};
 
-constexpr int MAX_OBSERVERS = 16;
+// Each distinct function is kept once; a run in a process that has played others (the
+// tests) finds the earlier runs' observers still listed.
+constexpr int MAX_OBSERVERS = 256;
 hostFrameObserver sObservers[MAX_OBSERVERS];
 int sObserverCount = 0;
 hostFrameObserver sEndObservers[MAX_OBSERVERS];
@@ -99,36 +102,37 @@ uint32_t hostFrameCount() {
     return sFrameCount.load();
 }
 
-void hostAddFrameObserver(hostFrameObserver fn) {
-    for (int i = 0; i < sObserverCount; i++)
-        if (sObservers[i] == fn)
+namespace {
+// Adds `fn` to a table once. A full table stops the program: an observer or hook dropped
+// silently would leave its run unwatched.
+template <typename Fn>
+void addOnce(Fn* table, int& count, Fn fn, const char* what) {
+    for (int i = 0; i < count; i++)
+        if (table[i] == fn)
             return;
-    if (sObserverCount < MAX_OBSERVERS)
-        sObservers[sObserverCount++] = fn;
+    if (count >= MAX_OBSERVERS) {
+        std::fprintf(stderr, "qv27: more than %d %s: raise the table's size\n", MAX_OBSERVERS,
+                     what);
+        std::abort();
+    }
+    table[count++] = fn;
+}
+} // namespace
+
+void hostAddFrameObserver(hostFrameObserver fn) {
+    addOnce(sObservers, sObserverCount, fn, "frame observers");
 }
 
 void hostAddFrameEndObserver(hostFrameObserver fn) {
-    for (int i = 0; i < sEndObserverCount; i++)
-        if (sEndObservers[i] == fn)
-            return;
-    if (sEndObserverCount < MAX_OBSERVERS)
-        sEndObservers[sEndObserverCount++] = fn;
+    addOnce(sEndObservers, sEndObserverCount, fn, "frame end observers");
 }
 
 void hostAddShutdownHook(hostShutdownHook fn) {
-    for (int i = 0; i < sShutdownHookCount; i++)
-        if (sShutdownHooks[i] == fn)
-            return;
-    if (sShutdownHookCount < MAX_OBSERVERS)
-        sShutdownHooks[sShutdownHookCount++] = fn;
+    addOnce(sShutdownHooks, sShutdownHookCount, fn, "shutdown hooks");
 }
 
 void hostAddRunEndHook(hostShutdownHook fn) {
-    for (int i = 0; i < sRunEndHookCount; i++)
-        if (sRunEndHooks[i] == fn)
-            return;
-    if (sRunEndHookCount < MAX_OBSERVERS)
-        sRunEndHooks[sRunEndHookCount++] = fn;
+    addOnce(sRunEndHooks, sRunEndHookCount, fn, "run end hooks");
 }
 
 void hostSetResetButton(hostResetSource source, bool held) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace qv27test;
 
@@ -245,4 +246,28 @@ TEST(hostThreads, OutsideWaitLetsLowerThreadsRunAndTakesOverWhenDone) {
         EXPECT_TRUE(OSJoinThread(&gThread, nullptr));
         hostPowerOff();
     });
+}
+
+namespace {
+int sObserved[40];
+template <int N>
+void countRetrace(uint32_t) {
+    sObserved[N]++;
+}
+template <int... N>
+void addObservers(std::integer_sequence<int, N...>) {
+    (hostAddFrameObserver(countRetrace<N>), ...);
+    (hostAddFrameObserver(countRetrace<N>), ...); // a second add keeps one entry
+}
+} // namespace
+
+// A process that has played many runs (the tests) registers many observers: every one is
+// called at a retrace, once, however many came before it.
+TEST(hostThreads, EveryFrameObserverAddedIsCalledOnceARetrace) {
+    addObservers(std::make_integer_sequence<int, 40>{});
+    for (int& n : sObserved)
+        n = 0;
+    hostRetrace(); // no console runs: the clock moves on and the observers run
+    for (int i = 0; i < 40; i++)
+        EXPECT_EQ(sObserved[i], 1) << "observer " << i;
 }
