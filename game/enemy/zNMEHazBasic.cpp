@@ -333,6 +333,10 @@ void HAZBasic::ScenePrepare() {
 }
 
 void HAZBasic::SceneFinish() {
+    // The model and shadow texture lay in the scene's packs: nothing reaches them once it is
+    // gone.
+    model = nullptr;
+    shadowTexture = nullptr;
     if (uvinfo != nullptr) {
         uvinfo->atomic = nullptr;
         uvinfo->uvCopy = nullptr;

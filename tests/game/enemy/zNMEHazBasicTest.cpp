@@ -340,6 +340,31 @@ TEST_F(zNMEHazAssetsTest, ModelsAreFoundAsModelsAndTheShadowAsATexture) {
     h->Discard();
 }
 
+// The scene's exit leaves no type holding the models and textures of its packs: a hazard
+// configured before the next scene's set-up finds none rather than a freed one.
+TEST_F(zNMEHazAssetsTest, TheScenesExitForgetsTheModelsAndShadowsItFound) {
+    load({assetpack::asset("vq_gauntlet.dff", "MODL", ballModel()),
+          assetpack::asset("fx_fling_v1_spitball.dff", "MODL", ballModel()),
+          assetpack::asset("fx_shadow_ball", "RWTX", texture())},
+         assetTypeHandlers);
+    prepareScene();
+    ASSERT_NE(GlobalData::haztypeHandlers[HAZ_TYPE_GAUNTLET]->model, nullptr);
+    ASSERT_NE(GlobalData::haztypeHandlers[16]->shadowTexture, nullptr);
+    zMODHazard zmod;
+    zmod.SceneFinish();
+    for (int32_t t = 0; t < HAZ_TYPE_COUNT; t++) {
+        const zNMEHazardType* h = GlobalData::haztypeHandlers[t];
+        if (h == nullptr)
+            continue;
+        EXPECT_EQ(h->model, nullptr) << "type " << t;
+        EXPECT_EQ(h->shadowTexture, nullptr) << "type " << t;
+    }
+    HAZ_Reset();
+    zNMEHazard* h = HAZ_Acquire();
+    EXPECT_EQ(h->ConfigHelper(HAZ_TYPE_GAUNTLET), 0);
+    h->Discard();
+}
+
 TEST_F(zNMEHazAssetsTest, AssetsOfAnotherKindOrCutShortAreMissing) {
     std::vector<uint8_t> cut = ballModel();
     cut.resize(cut.size() / 2);
