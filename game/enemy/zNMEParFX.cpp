@@ -12,6 +12,7 @@
 #include "game/player/zEntPlayerDamage.h"
 #include "game/zGlobals.h"
 #include "host/gfx/hostRwCamera.h"
+#include "host/os/hostOS.h"
 #include "platform/math/iMath3.h"
 
 #include <new>
@@ -59,6 +60,10 @@ void clearScene() {
         e = {};
     sEmitterCount = 0;
 }
+
+// A run switched off mid-scene never reaches the scene's finish: its slots would point the
+// next run's first particles into the tanks and textures of the run before.
+const bool sPowerOnHooked = hostAddPowerOnHook(clearScene);
 
 NPARMgmt* liveSlot(en_npartyp kind) {
     if (kind < 0 || kind >= NPAR_TYP_COUNT)

@@ -12,6 +12,7 @@
 #include "game/zAssetTypes.h"
 #include "game/npc/zNPCMgr.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "testKit.h"
 #include "tools/lib/mdlWriter.h"
 
@@ -244,6 +245,19 @@ TEST_F(zNMEParFXTest, TheCentralScenePhasesEmptyTheSlots) {
     zNPCMgr_sceneFinish();
     zNPCMgr_Shutdown();
     zNMECentral_Shutdown();
+}
+
+// A run switched off mid-scene leaves its slots set: the next power-on forgets them, so the
+// next run's first invite sets its kind up anew instead of handing out the old tank.
+TEST(zNMEParFXPowerOn, APowerOnForgetsTheSlotsOfTheRunBefore) {
+    static const NPARSysInfo oldRun{};
+    g_npar_mgmt[NPAR_TYP_FOUNTAIN].info = &oldRun;
+    g_npar_mgmt[NPAR_TYP_FOUNTAIN].sys_handle = 7;
+    g_npar_mgmt[NPAR_TYP_FOUNTAIN].flg_npar |= 0x80;
+    OSInit();
+    EXPECT_EQ(g_npar_mgmt[NPAR_TYP_FOUNTAIN].info, nullptr);
+    EXPECT_EQ(g_npar_mgmt[NPAR_TYP_FOUNTAIN].sys_handle, 0);
+    EXPECT_EQ(g_npar_mgmt[NPAR_TYP_FOUNTAIN].flg_npar & 0x80, 0);
 }
 
 // Each kind's set-up: tank format, blends by look (Glow additive and brightened, Hot
