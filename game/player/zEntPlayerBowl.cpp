@@ -24,6 +24,7 @@
 #include "game/scene/zScene.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "platform/pad/iPad.h"
 
 #include <cstring>
@@ -47,6 +48,24 @@ uint8_t (*zEntPlayerBowlAttack)(xEnt*, zScene*, xBound*, int32_t) =
 };
 
 namespace {
+
+// A run switched off in a wind-up leaves its charge taken: the next run's first wind-up would
+// throw at its first loop, and the cruise bubble, which waits while a throw is decided, would
+// not launch before it. Power-on starts the bowl, the throw's and the gauntlet's blasts and the
+// lightning's targets from the values the program starts with.
+void forgetBowlState() {
+    sShouldBubbleBowl = 0;
+    sBubbleBowlMultiplier = 1.0f;
+    sBubbleBowlTimer = 0.0f;
+    sBubbleBowlLastWindupTime = -1.0f;
+    sBowlBlastRadius = 0.0f;
+    sThrowBlastRadius = 0.0f;
+    sThrowBlastPosition = {};
+    sGauntletHaz = nullptr;
+    sGauntletBlastRadius = 0.0f;
+    zEntPlayerBowlTargetSceneExit();
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetBowlState);
 
 constexpr uint32_t EVENT_KILL = 37;
 constexpr uint32_t EVENT_START_RUMBLE = 231;

@@ -108,6 +108,11 @@ class bowlCarryFixture : public playerCollFixture {
         globals.camera.mat = savedCamera;
         zEntPlayerBowlAttack = savedBowlAttack;
         sGauntletHaz = nullptr;
+        // A wind-up left with its charge taken would hold back the next test's cruise bubble.
+        sShouldBubbleBowl = 0;
+        sBubbleBowlTimer = 0.0f;
+        sBubbleBowlLastWindupTime = -1.0f;
+        sBubbleBowlMultiplier = 1.0f;
         for (int32_t i = 0; i < 2; i++)
             gReticleTarget[i] = nullptr;
         sNumHitches = 0;

@@ -7,6 +7,7 @@
 #include "core/entity/xEntBoulder.h"
 #include "core/fx/xFX.h"
 #include "game/enemy/zNMEHazard.h"
+#include "host/os/hostOS.h"
 #include "bowlCarryFixture.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,24 @@ TEST_F(zEntPlayerBowlTest, ReleasingXHalfWayThroughTheWindUpGivesTheMultiplierOf
     // The charge is taken once: more frames do not change it.
     frame(0.125f);
     EXPECT_FLOAT_EQ(sBubbleBowlMultiplier, 1.425f);
+}
+
+// A run switched off with the charge taken: the next power-on starts the wind-up afresh, so
+// the next run's first wind-up waits for the button again.
+TEST_F(zEntPlayerBowlTest, APowerOnForgetsTheChargeOfTheRunBefore) {
+    inState("BbowlWindup01");
+    padFrame(XPAD_X);
+    frame(0.125f);
+    padFrame(0, 0, XPAD_X);
+    frame(0.125f);
+    ASSERT_EQ(sShouldBubbleBowl, 1u);
+    sGauntletBlastRadius = 2.0f;
+    OSInit();
+    EXPECT_EQ(sShouldBubbleBowl, 0u);
+    EXPECT_EQ(sBubbleBowlTimer, 0.0f);
+    EXPECT_EQ(sBubbleBowlLastWindupTime, -1.0f);
+    EXPECT_EQ(sBubbleBowlMultiplier, 1.0f);
+    EXPECT_EQ(sGauntletBlastRadius, 0.0f);
 }
 
 TEST_F(zEntPlayerBowlTest, HoldingPastTheDelayGives185AndTheWindUpSpeedStopsAtTwo) {
