@@ -89,6 +89,7 @@ void forgetShared() {
 }
 
 const bool sPowerOnHooked = hostAddPowerOnHook(forgetShared);
+
 uint32_t wonderFlags() {
     uint32_t f = 0;
     if (cutsceneCurrent())

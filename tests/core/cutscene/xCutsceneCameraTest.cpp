@@ -94,7 +94,7 @@ TEST(xCutsceneCamera, APowerOnForgetsTheViewsOfTheRunBefore) {
     cam->mat.at = {0, 0, 1};
     cam->mat.pos = {12.0f, 3.0f, -40.0f};
     cam->fov = 1.2f;
-    cam->start(); // takes that view over
+    cam->start();                      // takes that view over
     cam->mat.pos = {5.0f, 1.0f, 2.0f}; // the last track's
 
     OSInit();
