@@ -44,6 +44,11 @@ xCutsceneLoaded* sCutsceneLoadedBuf = nullptr;
 uint32_t sCutsceneMaxRecords = 0;
 
 xCamCutscene sCamera;
+// The camera keeps its pose from one cutscene to the next until a camera track moves it,
+// which a cutscene's first frame may not have: a run switched off after a cutscene would show
+// that cutscene's last view in the next run's first cutscene frame, where a run of its own
+// shows the camera as made.
+const bool sCameraPowerOnHooked = hostAddPowerOnHook([] { sCamera = xCamCutscene{}; });
 
 // Substitute instances: blended cutscene models go through the render buckets in these.
 struct fakeModel {

@@ -19,6 +19,7 @@
 #include "game/scene/zScene.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "platform/system/iSystem.h"
 
 namespace NME::GlobalData {
@@ -74,6 +75,20 @@ void giveLightKits(const st_XORDEREDARRAY& list) {
 bool cutsceneCurrent() {
     return globals.cmgr != nullptr && globals.cmgr->csn != nullptr;
 }
+
+// What the enemies share lives in statics: a run switched off mid-scene would hand its last
+// frame's values to the next run, whose first set-up reads the wonder flags before its first
+// timestep builds them (a robot then takes no notice of a player within its reach), and
+// whose first timestep would draw a pulse the run of its own does not.
+void forgetShared() {
+    NME::GlobalData::flg_wonder = 0;
+    NME::GlobalData::flg_doBeDifferent = 0;
+    NME::GlobalData::isConversation = 0;
+    g_tmr_talkytiki = -1.0f;
+    timeSinceLastExplode = 100.0f;
+}
+
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetShared);
 
 uint32_t wonderFlags() {
     uint32_t f = 0;

@@ -1190,3 +1190,22 @@ zFrag* zShrapnel_Running(uint32_t type) {
 void zShrapnel_LinkProjectile(zFrag* frag) {
     listPushFront(&sProjectileList, frag);
 }
+
+namespace {
+
+// A run switched off mid-scene never reaches the scene's exit: its table would stand as built
+// from that run's packs, so the next run's objects made before its set-up would look their
+// bursts up there (and find none), and the pool would still hold that run's fragments.
+void forgetScene() {
+    resetPool();
+    sAssetCount = sRecordCount = sSettingsCount = 0;
+    sTableBuilt = false;
+    sCinModel = nullptr;
+    sCinProjSide = zFragSide{};
+    sCinCB = nullptr;
+    sCinFrag = nullptr;
+}
+
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetScene);
+
+} // namespace

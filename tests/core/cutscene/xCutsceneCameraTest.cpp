@@ -1,5 +1,8 @@
 #include "core/cutscene/xCutscene.h"
 
+#include "core/camera/xCam.h"
+#include "host/os/hostOS.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,6 +80,30 @@ TEST(xCutsceneCamera, RefusesTracksThatDoNotFit) {
     std::vector<uint8_t> one = track(1);
     ASSERT_TRUE(xCutsceneCameraEval(xAssetView(one.data(), 4 + 64), 5.0f, &m, &fov));
     EXPECT_NEAR(m.pos.x, 0.0f, 1e-4f);
+}
+
+// A run switched off after a cutscene leaves the cutscene camera where its last track put it,
+// and the view it took over when it started. The next power-on makes the camera anew: that
+// run's first cutscene frame, before a track moves it, shows the camera as a run of its own
+// has it, and its stop gives back no view of the run before.
+TEST(xCutsceneCamera, APowerOnForgetsTheViewsOfTheRunBefore) {
+    xCam* cam = xCutscene_Camera();
+    cam->mat = {};
+    cam->mat.right = {1, 0, 0};
+    cam->mat.up = {0, 1, 0};
+    cam->mat.at = {0, 0, 1};
+    cam->mat.pos = {12.0f, 3.0f, -40.0f};
+    cam->fov = 1.2f;
+    cam->start();                      // takes that view over
+    cam->mat.pos = {5.0f, 1.0f, 2.0f}; // the last track's
+
+    OSInit();
+    const xMat4x3 made{};
+    EXPECT_EQ(std::memcmp(&cam->mat, &made, sizeof made), 0);
+    EXPECT_EQ(cam->fov, 0.0f);
+    EXPECT_FALSE(cam->running());
+    cam->stop();
+    EXPECT_EQ(std::memcmp(&cam->mat, &made, sizeof made), 0);
 }
 
 } // namespace

@@ -445,4 +445,23 @@ TEST_F(zMODEnemyTest, TheWonderFlagsTellWhatHoldsTheEnemiesBack) {
     EXPECT_EQ(NME::GlobalData::flg_wonder, 0u);
 }
 
+// A run switched off mid-scene leaves what the enemies share as its last frame made it (here
+// a fade and a dead player holding them back, a pulse due, a conversation). The next power-on
+// forgets it: that run's first set-up, which reads the wonder flags before its first timestep
+// builds them, finds nothing holding its robots back, and its first timestep draws no pulse
+// of the run before.
+TEST(zMODEnemyPowerOn, APowerOnForgetsWhatTheRunBeforeLeftTheEnemies) {
+    NME::GlobalData::flg_wonder = 0x102;
+    NME::GlobalData::flg_doBeDifferent = 1;
+    NME::GlobalData::isConversation = 1;
+    g_tmr_talkytiki = 3.0f;
+    timeSinceLastExplode = 0.5f;
+    OSInit();
+    EXPECT_EQ(NME::GlobalData::flg_wonder, 0u);
+    EXPECT_EQ(NME::GlobalData::flg_doBeDifferent, 0);
+    EXPECT_EQ(NME::GlobalData::isConversation, 0);
+    EXPECT_EQ(g_tmr_talkytiki, -1.0f);
+    EXPECT_EQ(timeSinceLastExplode, 100.0f);
+}
+
 } // namespace

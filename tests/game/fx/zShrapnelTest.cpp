@@ -13,6 +13,7 @@
 #include "game/zGlobals.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRwTypes.h"
+#include "host/os/hostOS.h"
 #include "tools/lib/mdlWriter.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,24 @@ TEST_F(zShrapnelTest, TheWalkStopsAtARecordThatIsNoFragmentOrDoesNotFit) {
     zShrapnel_SceneExit();
     EXPECT_EQ(zShrapnel_NumActive(), 0);
     EXPECT_NE(zShrapnel_FindLaunchCB(xStrHash("claims")), nullptr);
+}
+
+// A run switched off mid-scene never reaches the scene's exit. The next run's power-on
+// forgets that run's table and fragments: the pool starts empty, and an object of the next
+// scene made before its set-up has the table built from the packs then, not answered from the
+// run before's (where its burst is not).
+TEST_F(zShrapnelTest, APowerOnForgetsTheTableAndFragmentsOfTheRunBefore) {
+    bytes before = shrp("before", 2);
+    putSound(before, 1, 100.0f);
+    putSound(before, 2, 100.0f);
+    loadShrp({{"before", before}});
+    launch("before", &parent);
+    ASSERT_EQ(zShrapnel_NumActive(), 2);
+
+    OSInit();
+    EXPECT_EQ(zShrapnel_NumActive(), 0);
+    EXPECT_EQ(zShrapnel_Waiting(), nullptr);
+    EXPECT_EQ(zShrapnel_Find(xStrHash("before")), nullptr);
 }
 
 TEST_F(zShrapnelTest, ABurstStopsWhenThePoolIsFull) {
