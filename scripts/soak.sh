@@ -18,7 +18,7 @@ case "$frames" in '' | *[!0-9]*) echo "usage: $0 [FRAMES]" >&2; exit 2 ;; esac
 QV27_WANT_CCACHE=1 bash scripts/setup.sh
 source scripts/lib.sh
 source scripts/demos.sh
-demo_row soak
+demo_row soakall
 qv27_configure build/test Debug -DQV27_SANITIZE=ON
 cmake --build build/test --target qv27 qv27_demo
 demo=build/test/demo
