@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Soak test: runs the demo table's row "soak" (SOAK.INI's boot list switching scenes, its pad
-# script) headless for N video frames (default 100000) in the sanitizer build
+# Soak test: runs the demo table's row "soakall" (SOAKALL.INI's boot list switching between
+# all the demo's scenes, its pad script) headless for N video frames (default 100000) in the sanitizer build
 # (AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer), and reports the frames run, the scenes
 # loaded and every sanitizer finding. Leaks are checked at the end of the run; only the
 # allocations named in scripts/soak.supp are let through. Exit status 0 when the run
