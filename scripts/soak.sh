@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Soak test: runs the demo table's row "soak" (SOAK.INI's boot list switching scenes, its pad
-# script) headless for N video frames (default 100000) in the sanitizer build
+# Soak test: runs the demo table's row "soakall" (SOAKALL.INI's boot list switching between
+# all the demo's scenes, its pad script) headless for N video frames (default 100000) in the sanitizer build
 # (AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer), and reports the frames run, the scenes
 # loaded and every sanitizer finding. Leaks are checked at the end of the run; only the
 # allocations named in scripts/soak.supp are let through. Exit status 0 when the run
@@ -18,7 +18,7 @@ case "$frames" in '' | *[!0-9]*) echo "usage: $0 [FRAMES]" >&2; exit 2 ;; esac
 QV27_WANT_CCACHE=1 bash scripts/setup.sh
 source scripts/lib.sh
 source scripts/demos.sh
-demo_row soak
+demo_row soakall
 qv27_configure build/test Debug -DQV27_SANITIZE=ON
 cmake --build build/test --target qv27 qv27_demo
 demo=build/test/demo

@@ -832,8 +832,13 @@ void zCamSceneEnter(zScene& scene, const xMat4x3& start) {
 }
 
 void zCamSceneExit() {
-    if (zCamLevelAlive())
+    if (zCamLevelAlive()) {
+        // The cameras still in the group are taken out of it: an owner that removes its
+        // camera later in the scene's exit (a boss destroyed with the enemies) finds it in no
+        // group, not at a place in one that holds nothing any more.
+        global_cam.reset();
         global_cam.destroy();
+    }
     global_screen.destroy();
     globals.camera.render_camera = nullptr;
     // The cameras go with the scene's level.

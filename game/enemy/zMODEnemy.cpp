@@ -188,6 +188,10 @@ void zMODEnemy::SceneFinish() {
         g_mod_config->factory->DestroyAll();
     enemies = {};
     zNMETiki_SceneExit();
+    // The pulse's clock starts again with the next scene, as with the run's first: a pulse
+    // due or raised here would make the next scene's enemies draw at other frames.
+    tmr_pulse = 0.0f;
+    NME::GlobalData::flg_doBeDifferent = 0;
 }
 
 void zMODEnemy::Timestep(float dt) {

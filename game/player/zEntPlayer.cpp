@@ -871,6 +871,10 @@ void zEntPlayer_SceneExit() {
     p.wandModel = nullptr;
     for (xModelInstance*& slot : p.costumeAtomics)
         slot = nullptr;
+    // The player object outlives the scene, but the model he wears lies in the packs its exit
+    // unloads: the next scene's enemies, set up before him, find him without one, as at boot.
+    if (p.ent != nullptr)
+        p.ent->model = nullptr;
 }
 
 // ---- Reset -------------------------------------------------------------------------------

@@ -125,6 +125,40 @@ TEST_F(zCamServiceTest, SceneExitForgetsThePlayersVelocity) {
     zCamSceneEnter(scene, start);
 }
 
+// A camera an owner put in the group itself and takes out only when the owner is destroyed,
+// later in the scene's exit (a boss's camera, destroyed with the enemies): the camera's exit
+// leaves it in no group, so that removal finds nothing to take out. Two of them, the one added
+// last in the group's last place and the other before it, as the group holds them in play.
+TEST_F(zCamServiceTest, SceneExitTakesTheOwnersCamerasOutOfTheGroup) {
+    struct stillCam : xCam {
+        void update(xScene&, float) override {}
+    };
+    stillCam first, second;
+    first.create();
+    second.create();
+    first.priority = second.priority = 5;
+    gCameraGroup->add(first, false);
+    gCameraGroup->add(second, false);
+    zCamUpdate(DT);
+    ASSERT_EQ(gCameraGroup->count, 3); // the follow camera and the two
+    xCamGroup* const group = gCameraGroup;
+
+    zCamSceneExit();
+    for (const xCam* c : {&first, &second}) {
+        EXPECT_FALSE(c->active());
+        EXPECT_EQ(c->group, nullptr);
+        EXPECT_FALSE(c->running());
+    }
+    // The owners, destroyed after, take their cameras out of a group that holds none.
+    group->remove(second, true);
+    group->remove(first, true);
+    EXPECT_EQ(group->count, 0);
+    EXPECT_EQ(group->current, nullptr);
+    zCamSceneEnter(scene, start);
+    EXPECT_EQ(gCameraGroup->count, 1);
+    EXPECT_EQ(gCameraGroup->cams[0], zCamGetDefault());
+}
+
 TEST_F(zCamServiceTest, ResetTakesTheStartOrientationOfTheDispatcher) {
     zcam_startOrientation[0] = 1.0f;
     zcam_startOrientation[1] = 0.2f;

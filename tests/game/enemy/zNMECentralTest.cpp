@@ -419,6 +419,32 @@ TEST_F(zMODEnemyTest, TheBehaviourPulseComesEveryFourAndAHalfToFiveAndAHalfSecon
     }
 }
 
+// The pulse's clock starts again with every scene: whatever the scene before left (a pulse
+// just raised, or one due seconds later), the next scene's first pulse rises at its second
+// timestep, as the run's first scene's does, so its enemies draw at the same frames at every
+// visit.
+TEST_F(zMODEnemyTest, EachSceneStartsThePulseAfresh) {
+    for (const int after : {0, 1, 100, 300}) {
+        scene({46});
+        int steps = 0;
+        while (NME::GlobalData::flg_doBeDifferent == 0 && steps < 1000) {
+            g_mod_enemy->Timestep(0.01f);
+            steps++;
+        }
+        ASSERT_EQ(steps, 2) << "the first pulse of a scene";
+        for (int i = 0; i < after; i++)
+            g_mod_enemy->Timestep(0.01f);
+        g_mod_enemy->SceneFinish();
+
+        scene({46});
+        g_mod_enemy->Timestep(0.01f);
+        EXPECT_EQ(NME::GlobalData::flg_doBeDifferent, 0) << after << " timesteps after a pulse";
+        g_mod_enemy->Timestep(0.01f);
+        EXPECT_NE(NME::GlobalData::flg_doBeDifferent, 0) << after << " timesteps after a pulse";
+        g_mod_enemy->SceneFinish();
+    }
+}
+
 TEST_F(zMODEnemyTest, TheWonderFlagsTellWhatHoldsTheEnemiesBack) {
     scene({46});
     const uint32_t savedOwner = globals.player.controlOwner;

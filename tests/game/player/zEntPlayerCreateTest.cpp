@@ -148,6 +148,22 @@ TEST_F(zEntPlayerCreateTest, TheCostumeFoundGivesTheCostumeIndex) {
     EXPECT_EQ(globals.player.currentCharData, &globals.player.tamblorData);
 }
 
+TEST_F(zEntPlayerCreateTest, TheSceneExitLeavesThePlayerWithoutTheModelItsPacksHeld) {
+    // The player object outlives the scene; his model lies in the packs its exit unloads.
+    // The next scene's enemies, set up before him, look at him: they find no model, as at boot.
+    load({{"costume_vq_1_bind.MINF", 11}});
+    setAsset(playerAsset(0, nullptr));
+    globals.player.ent = &ent;
+    zEntPlayer_TamblorInit(&ent, ent.asset, 0);
+    // His first update puts him in the model he plays with.
+    ASSERT_NE(globals.player.modelTamblor, nullptr);
+    ent.model = globals.player.modelTamblor;
+    zEntPlayer_SceneExit();
+    EXPECT_EQ(ent.model, nullptr);
+    EXPECT_EQ(globals.player.modelTamblor, nullptr);
+    EXPECT_EQ(globals.player.ent, &ent);
+}
+
 TEST_F(zEntPlayerCreateTest, WithoutAnyCostumeNoModelIsSetUp) {
     load({{"costume_qel_1_bind.MINF", 2}});
     setAsset(playerAsset(0, nullptr));
