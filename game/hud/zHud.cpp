@@ -190,6 +190,10 @@ void hud_system::forget() {
     // The camera was the switched-off run's, made by its rendering kit in memory that
     // power-on lays out anew: start-up makes the next run's own.
     sHudCamera = nullptr;
+    // The text boxes the hiding elements watch were found in that run's scene, whose exit
+    // never came: the next run's menus would ask them whether they are up.
+    for (ztextbox*& t : ModelAndFontHideOnTextBox::includedTextBoxes)
+        t = nullptr;
 }
 
 namespace {

@@ -269,6 +269,22 @@ TEST_F(zHudElementTest, ModelAndFontShowsForFourSecondsWhenItsCountChanges) {
     EXPECT_EQ(e.font->enabled, 1);
 }
 
+// A run switched off with a text box up: the next power-on forgets the boxes found in its scene,
+// so the next run's menus do not ask a box that is gone.
+TEST_F(zHudElementTest, APowerOnForgetsTheTextBoxesOfTheRunBefore) {
+    ztextbox box{};
+    box.flags = ztextbox::ACTIVE;
+    zHud::ModelAndFontHideOnTextBox::includedTextBoxes[0] = &box;
+    zHud::ModelAndFontHideOnTextBox::includedTextBoxes[6] = &box;
+    ASSERT_TRUE(zHud::ModelAndFontHideOnTextBox::IsIncludedTextboxActive());
+    OSInit();
+    xMemInit();
+    xMemPushBase();
+    for (ztextbox* t : zHud::ModelAndFontHideOnTextBox::includedTextBoxes)
+        EXPECT_EQ(t, nullptr);
+    EXPECT_FALSE(zHud::ModelAndFontHideOnTextBox::IsIncludedTextboxActive());
+}
+
 TEST_F(zHudElementTest, HideOnTextBoxWaitsWhileABoxIsUp) {
     widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 580, 20, 16, 16);
     zHud::ModelAndFontHideOnTextBox e;
