@@ -172,6 +172,9 @@ void xShadowSimple_Init() {
 void xShadowSimple_Reset() {
     sCollQueue[0] = CollSlot{};
     sCollQueue[1] = CollSlot{};
+    // Quads added after the last frame's drawing (an update that left the scene) name rasters
+    // of the packs the exit unloads: the next scene's first frame draws none of them.
+    sShadVertCount = 0;
 }
 
 namespace {
@@ -179,7 +182,6 @@ namespace {
 // frame: a new run starts with neither.
 const bool sPowerOnHooked = hostAddPowerOnHook([] {
     xShadowSimple_Reset();
-    sShadVertCount = 0;
     sLastBatches = 0;
 });
 } // namespace

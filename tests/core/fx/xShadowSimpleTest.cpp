@@ -320,6 +320,23 @@ TEST_F(blobShadow, TheQuadDarkensTheFloorByItsAlpha) {
     }
 }
 
+// A scene left by an update after its quads were added: the reset of the scene's exit drops
+// them, so the next scene's first frame draws nothing with the rasters of the packs it unloaded.
+TEST_F(blobShadow, TheScenesResetDropsTheQuadsNotYetDrawn) {
+    level->add(floorTris(0.0f));
+    xShadowSimpleCache c[2];
+    const xMat4x3 m[2] = {at(-3, 1, -5), at(3, 1, -5)};
+    for (int i = 0; i < 2; i++) {
+        xShadowSimple_CacheInit_Expert(&c[i], nullptr, 80);
+        xShadowSimple_Add_Expert(&c[i], &m[i], 80, 0.5f, 10.0f, 1.0f); // cast at once
+    }
+    ASSERT_EQ(xShadowSimple_QuadCount(), 2);
+    xShadowSimple_Reset();
+    EXPECT_EQ(xShadowSimple_QuadCount(), 0);
+    xShadowSimple_Render();
+    EXPECT_EQ(xShadowSimple_LastBatchCount(), 0);
+}
+
 // A run switched off with casts queued and quads buffered: the next run's first frame casts
 // nothing for matrices of the run before and draws none of its quads.
 TEST_F(blobShadow, PowerOnForgetsTheQueueAndQuadsOfTheRunBefore) {
