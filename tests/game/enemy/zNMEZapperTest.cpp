@@ -116,6 +116,9 @@ class ZapperTest : public ::testing::Test {
         p.predictTurnRate = 0.0f;
         p.bubbleBowlBall[0] = nullptr;
         p.bubbleBowlBall[1] = nullptr;
+        // The tests roll the plain ball, in the first slot: the upgraded one is looked for in
+        // the second.
+        p.powerUp[ZPLAYER_POWERUP_MACHOBOWL] = 1;
         gCurrentPlayer = 0;
     }
     void movePlayer(const xVec3& at) {
