@@ -3,10 +3,15 @@
 #include "core/math/xMath3.h"
 #include "core/particle/xParSys.h"
 #include "core/render/xRenderBuffer.h"
+#include "host/os/hostOS.h"
 #include "platform/render/iParMgr.h"
 
 namespace {
 bool sPoolThreaded = false;
+// Particles alive when a run was switched off stay on the lists of that run's groups, which
+// nothing walks again: a new run takes the whole pool back, or every run in one process would
+// start with fewer particles than the one before.
+const bool sPowerOnHooked = hostAddPowerOnHook([] { sPoolThreaded = false; });
 } // namespace
 
 void xParMgrThreadPool() {

@@ -35,6 +35,12 @@ namespace {
 
 xParSysGameHooks sHooks{};
 bool sRegistryCleared = false;
+// The registry names the groups of the run before, in memory a new run uses afresh.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    for (xParGroup*& slot : sParGroupRegTable)
+        slot = nullptr;
+    sRegistryCleared = true;
+});
 xVec3 par_offset_right{}, par_offset_up{};
 
 void render_par_sprite(void* sys, xParGroup* group) {

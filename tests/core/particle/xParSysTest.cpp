@@ -243,6 +243,29 @@ TEST_F(xParSysTest, ResetReturnsTheParticlesAndLeavesOnAloneExitFreesTheSlot) {
     EXPECT_EQ(freeCount(), 500);
 }
 
+TEST_F(xParSysTest, APowerOnTakesBackTheParticlesAndGroupsOfARunSwitchedOffMidScene) {
+    // A run switched off with particles alive never exits its systems: the next run starts
+    // with the whole pool free and no group of the run before to steal from.
+    parsDesc desc;
+    xParSys* s = make(desc);
+    for (int i = 0; i < 40; i++)
+        ASSERT_NE(xParGroupAddPar(s->group), nullptr);
+    ASSERT_GE(xParGroupRegistered(s->group), 0);
+    ASSERT_EQ(freeCount(), 460);
+
+    OSInit();
+    xParMgrInit();
+    EXPECT_EQ(freeCount(), 500);
+    EXPECT_EQ(gParDead, &gParPool[XPAR_POOL_SIZE - 1]);
+    EXPECT_EQ(xParGroupRegistered(s->group), -1);
+    for (const xParGroup* slot : sParGroupRegTable)
+        EXPECT_EQ(slot, nullptr);
+    // The old group is forgotten, not exited: the test's own exit must not return its
+    // particles a second time.
+    s->group->first = nullptr;
+    s->group->count = 0;
+}
+
 TEST_F(xParSysTest, TexRecordsGetTheirCellsAndZeroRowsCountOne) {
     parsDesc desc;
     desc.cmds = {cmd(0, 20, {}), tex(0.0f, 0.0f, 1.0f, 0.5f, 1, 2, 4)};
