@@ -10,6 +10,7 @@
 #include "game/ui/zUI.h"
 #include "game/ui/zUICustom.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "platform/pad/iPad.h"
 
 #include <cstring>
@@ -26,6 +27,17 @@ bool isCJK = false;
 float HSCALE = 1.0f, VSCALE = 1.0f;
 
 constexpr float BUTTON_DELAY = 0.1f;
+
+// The elements gathered are records of the scene a run was switched off in: a new run has
+// none until its first scene gathers its own (a menu loop may update before that).
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    uiElementCount = 0;
+    uiAnyActive = true;
+    buttonTimer = 0.0f;
+    buttonsPressedQueue = buttonsPressed = 0;
+    zUICustomCurrentChatter = nullptr;
+    zUICustomNoChatter = false;
+});
 
 // Drawn from the end of the list: a comes first when it is nearer (smaller depth) or, at equal
 // depth, has the larger sort key.

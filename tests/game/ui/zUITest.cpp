@@ -690,6 +690,28 @@ TEST_F(zUITest, ManagerThrottlesPressesAndSleeps) {
     EXPECT_TRUE(zUIMgrActive());
 }
 
+TEST_F(zUITest, APowerOnForgetsTheElementsOfTheRunBefore) {
+    // A run switched off in a menu scene leaves its elements gathered; the next run's menu
+    // loop updates before any scene of its own is set up, and must walk none of them.
+    uiSpec s;
+    s.flags = 0x1 | 0x2;
+    s.links = {toRec(63, 63)};
+    zUIController& ui = controller(s);
+    zScene sc{};
+    xBase* objs[1] = {&ui.base};
+    sc.objects = objs;
+    sc.numObjects = 1;
+    zUIMgrInit(&sc);
+    ASSERT_EQ(zUIMgrCount(), 1u);
+
+    OSInit();
+    EXPECT_EQ(zUIMgrCount(), 0u);
+    pad.pressed = XPAD_A;
+    zUIMgrUpdate(0.02f);
+    pad.pressed = 0;
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(zUITest, DrawingOrderAndTextScale) {
     // Equal depth: the smaller sort key (an image's texture id) is drawn first, under the
     // other. GREEN over RED when GREEN's id is the larger.
