@@ -13,6 +13,7 @@
 #include "core/pack/xST.h"
 #include "core/scene/xScene.h"
 #include "host/gfx/hostRwCamera.h"
+#include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
 #include "platform/render/iScrFX.h"
 #include "platform/system/iSystem.h"
@@ -36,6 +37,15 @@ void* sInvisWallHack = nullptr;
 float last_dt = 0.0f;
 bool sLastDtSet = false;
 xCameraGameHooks sHooks = {};
+
+// What the last run's camera saw: its last frame's step and the level's wall model. A new run's
+// first camera update steps as a fresh program's does.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    sCamCollis = 0;
+    sInvisWallHack = nullptr;
+    last_dt = 0.0f;
+    sLastDtSet = false;
+});
 
 float lastDt() {
     return sLastDtSet ? last_dt : SECS_PER_VBLANK;

@@ -12,6 +12,7 @@
 #include "game/zCutsceneMgr.h"
 #include "core/cutscene/xCutscene.h"
 #include "core/event/xEvent.h"
+#include "host/os/hostOS.h"
 #include "game/entity/zEntTrigger.h"
 #include "game/event/zEvent.h"
 #include "game/player/zEntPlayerOOBState.h"
@@ -648,6 +649,19 @@ void zCameraUpdate(xCamera* cam, float dt) {
             cam->target_prev_mat->pos.y -= lift;
     }
 }
+
+namespace {
+// The follow camera's memories of the last run: the target's last matrix, its easing and
+// centring factors, the lasso's and wall jump's views. A new run's first follow starts afresh.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    sCameraLastMat = {};
+    sCameraLastMatSet = false;
+    sCenteringFactorDP = 0.0f;
+    lassocam_factor = 0.0f;
+    wall_jump_view = {0.0f, 0.0f, 0.0f};
+    zCameraSceneExit();
+});
+} // namespace
 
 void zCameraReset(xCamera* cam) {
     zcam_highbounce = zcam_longbounce = zcam_bbounce = 0;

@@ -10,6 +10,7 @@
 #include "core/scene/xScene.h"
 #include "game/assetPackTest.h"
 #include "host/gfx/hostRpClump.h"
+#include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
 #include "testKit.h"
 #include "tools/lib/mdlWriter.h"
@@ -246,6 +247,16 @@ TEST_F(xCameraTest, AFrameRunsItsSubStepsAndOnlyTheLastSweeps) {
         EXPECT_NEAR(cam.coll_dist, std::fmin(0.6f + 0.15f * i, 3.0f), 1e-4f);
     }
     EXPECT_NEAR(dist(cam.mat.pos, xVec3{0, 0.7f, 0}), 3.0f, 1e-4f);
+}
+
+TEST_F(xCameraTest, APowerOnForgetsTheLastRunsStep) {
+    // A run switched off after a long frame: the next run's first update measures the
+    // camera's speed over a sixtieth of a second, as a fresh program's does.
+    xCameraReset(&cam, 3.0f, 0.7f, 0.0f);
+    xCameraUpdate(&cam, 1.0f / 30.0f);
+    ASSERT_FLOAT_EQ(xCameraLastStep(), 1.0f / 150.0f);
+    OSInit();
+    EXPECT_FLOAT_EQ(xCameraLastStep(), 1.0f / 60.0f);
 }
 
 TEST_F(xCameraTest, WithoutATargetOrTimeNothingChanges) {

@@ -5,6 +5,7 @@
 #include "game/camera/zCamera.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 
 #include <gtest/gtest.h>
 
@@ -415,6 +416,18 @@ TEST_F(zFollowCameraTest, ATurnRunningAtTheScenesExitEndsWithIt) {
     zCameraSceneExit();
     zCameraReset(&cam);
     frame(DT, 0, 0.6f); // a long hold let go: no re-centring
+    EXPECT_NEAR(cam.move_time, 0.1f - DT, 1e-5f);
+}
+
+// A run switched off during a turn never exits its scene: the next run's first follow moves
+// with the first move time all the same.
+TEST_F(zFollowCameraTest, APowerOnForgetsTheLastRunsTurnAndMoveTimes) {
+    frame(DT, CAM_BUTTON, 0.6f);
+    ASSERT_EQ(zcam_near, 1);
+    zCameraTurnFollow(0.5f * xPI, 2.0f);
+    OSInit();
+    zCameraReset(&cam);
+    frame(DT, 0, 0.6f);
     EXPECT_NEAR(cam.move_time, 0.1f - DT, 1e-5f);
 }
 
