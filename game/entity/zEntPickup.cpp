@@ -158,8 +158,14 @@ xFXRibbon::config_type sZQRibbonConfig;
 bool sNoRowsTold = false;
 
 // The pickups' spin and the token's turn run on from scene to scene, from the angle 0 the
-// console starts with: every power-on starts them there again.
+// console starts with: every power-on starts them there again. The update list, the token's
+// ribbon and glare were the scene's the last run was switched off in: a new run has none until
+// its first scene sets them up (a menu loop may update before that).
 void forgetSpin() {
+    sPickupUpdateList = nullptr;
+    sPickupUpdateActive = sPickupUpdateTotal = 0;
+    sTokenRibbon = nullptr;
+    sTokenGlare = -1;
     sPickupAngle = 0.0f;
     sPickupOrientation = g_I3;
     sTokenSpinY = 0.0f;

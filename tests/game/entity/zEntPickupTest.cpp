@@ -643,6 +643,20 @@ TEST_F(zEntPickupTest, IdlePickupsLeaveTheActivePartAndTheSwappedOneStillRuns) {
     EXPECT_EQ(zEntPickup_UpdateSlot(0), b);
 }
 
+// A run switched off with pickups in its update list: the next run's menu loop updates the
+// pickups before any scene of its own lists them, and must update none of the last run's.
+TEST_F(zEntPickupTest, APowerOnForgetsTheUpdateListOfTheRunBefore) {
+    zEntPickup* a = make("ManlinessRed", {0, 0, 20});
+    a->state = 0x80 | ZPICKUP_REAPPEARING;
+    listAll();
+    ASSERT_EQ(zEntPickup_UpdateActiveCount(), 1u);
+    OSInit();
+    EXPECT_EQ(zEntPickup_UpdateActiveCount(), 0u);
+    EXPECT_EQ(zEntPickup_UpdateSlot(0), nullptr);
+    zEntPickup_UpdateAll(kDt);
+    EXPECT_EQ(state(a), ZPICKUP_REAPPEARING); // never updated
+}
+
 TEST_F(zEntPickupTest, ADropLandsOnItsTargetAlongTheLaterRoot) {
     zEntPickup* pk = make("ManlinessRed", {0, 2, 0});
     pk->droppos = {3, 0, 0};
