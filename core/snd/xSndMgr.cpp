@@ -207,6 +207,11 @@ float sDamping[XSND_CAT_COUNT];
 xSndEffect m_eCurrentEffect = 0;
 
 void voicesPowerOn() {
+    // The voices name the sounds of the run switched off, in memory a new run lays out anew:
+    // none plays until the new run's start-up.
+    std::memset(static_cast<void*>(&gSnd), 0, sizeof(gSnd));
+    for (xSndVoiceInfo& v : gSnd.voices)
+        v.handle = -1;
     for (float& v : sUserVolume)
         v = 1.0f;
     for (float& d : sDamping)

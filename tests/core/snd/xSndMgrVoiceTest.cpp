@@ -41,6 +41,21 @@ TEST_F(xSndMgrVoiceTest, StartUpSplitsTheAuxiliaryRamAndSetsTheDefaults) {
     EXPECT_EQ(FSOUND_GetSpeakerMode(), FSOUND_SPEAKER_MONO);
 }
 
+// A run switched off with sounds playing: the next run's voices are all free before its own
+// start-up, and an update meanwhile (a menu loop's) touches none of the last run's sounds.
+TEST_F(xSndMgrVoiceTest, APowerOnForgetsTheVoicesOfTheRunBefore) {
+    start();
+    const iSndHandle a = play(group(LOOP));
+    ASSERT_NE(a, -1);
+    ASSERT_TRUE(sounding(a));
+    OSInit();
+    for (const xSndVoiceInfo& v : gSnd.voices)
+        EXPECT_EQ(v.flags & XSND_VOICE_IN_USE, 0u);
+    EXPECT_FALSE(xSndMgrIsPlaying(a));
+    xSndMgrUpdate();
+    EXPECT_FALSE(xSndMgrIsPlaying(a));
+}
+
 // A one-shot sound plays up to 1.2 times its range and is refused beyond; a looping sound
 // beyond its range waits on a virtual voice and takes a channel once the listener is in range.
 TEST_F(xSndMgrVoiceTest, OutOfRangeOneShotsAreRefusedAndLoopsWaitOnVirtualVoices) {
