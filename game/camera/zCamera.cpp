@@ -651,8 +651,9 @@ void zCameraUpdate(xCamera* cam, float dt) {
 }
 
 namespace {
-// The follow camera's memories of the last run: the target's last matrix, its easing and
-// centring factors, the lasso's and wall jump's views. A new run's first follow starts afresh.
+// The cameras' memories of the last run: the follow camera's target's last matrix, its easing
+// and centring factors, the lasso's and wall jump's views, the screen's render camera and the
+// group. A new run's first follow starts afresh.
 const bool sPowerOnHooked = hostAddPowerOnHook([] {
     sCameraLastMat = {};
     sCameraLastMatSet = false;
@@ -660,6 +661,9 @@ const bool sPowerOnHooked = hostAddPowerOnHook([] {
     lassocam_factor = 0.0f;
     wall_jump_view = {0.0f, 0.0f, 0.0f};
     zCameraSceneExit();
+    // The screen's camera and the group's cameras lay in the last run's memory.
+    global_screen.camera = nullptr;
+    forgetCameras();
 });
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
+#include "platform/camera/iCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -377,6 +378,27 @@ TEST_F(zCamServiceTest, PoppingTheScenesLevelForgetsItsCameras) {
     EXPECT_EQ(gCameraGroup->current, nullptr);
     EXPECT_EQ(zCamGetDefault(), nullptr);
     EXPECT_EQ(zCamMarkerCamera(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A run switched off in a scene: the next run's menu loop updates the camera before any scene
+// of its own is entered, with no screen camera and no cameras in the group.
+TEST_F(zCamServiceTest, APowerOnForgetsTheScreenCameraAndTheGroup) {
+    ASSERT_NE(gCameraScreen->camera, nullptr);
+    RwCamera* last = gCameraScreen->camera;
+    ASSERT_EQ(gCameraGroup->count, 1);
+    OSInit();
+    EXPECT_EQ(gCameraScreen->camera, nullptr);
+    EXPECT_EQ(gCameraGroup->count, 0);
+    EXPECT_EQ(gCameraGroup->current, nullptr);
+    EXPECT_EQ(zCamGetDefault(), nullptr);
+    globals.sceneCur = nullptr;
+    zCamUpdate(DT);
+    EXPECT_EQ(gCameraScreen->camera, nullptr);
+    iCameraDestroy(last);
 }
 
 } // namespace
