@@ -27,6 +27,7 @@
 #include "game/event/zEvent.h"
 #include "game/zGlobals.h"
 #include "host/gfx/hostRwRaster.h"
+#include "host/os/hostOS.h"
 
 #include <cmath>
 #include <cstdio>
@@ -984,3 +985,42 @@ void zEntPlayerSlideFXUpdate(float dt) {
     }
     sCurrentSurface = k;
 }
+
+namespace {
+
+// The effects' flags, timers, handles and pointers of a run switched off in the middle of them
+// (the bowl's lightning changing its bolts every half second, a blast going off, a blur
+// tracking the player) name the last run's memory and time: a new run starts them as the
+// program starts them. The lightning's next change falls due at once, as in a fresh program.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    using namespace zEntPlayerFX;
+    for (iSndHandle& h : SFX::Snd)
+        h = {};
+    for (iSndGroupHandle& g : SFX::SndGroup)
+        g = nullptr;
+    HammerThrow::Dust = HammerThrow::Blur = false;
+    HammerThrow::DustForce = 1.0f;
+    HammerThrow::ThrownObject = nullptr;
+    for (xModelInstance*& m : CartShield::CartShieldModelInstances)
+        m = nullptr;
+    CartShield::surface = nullptr;
+    MotionBlur::Blurring = false;
+    MotionBlur::EntToTrack = nullptr;
+    SlamWarp::WarpEmitted = false;
+    GauntletExplosion::Exploding = GauntletExplosion::Sparking = false;
+    SuperMachoBowlExplosion::Exploding = false;
+    for (SuperMachoBowlLightning::Lightning& l : SuperMachoBowlLightning::lightning)
+        l = {};
+    SuperMachoBowlLightning::TimeToChangeLightning = 0.0f;
+    SuperMachoBowlLightning::TimeToFlash = 0.0f;
+    SuperMachoBowlLightning::TargetCount = 0;
+    SuperMachoBowlLightning::TimeLeftForExplosion = 0.0f;
+    SuperMachoBowlLightning::Exploding = false;
+    SuperMachoBowlLightning::Step = 0.125f;
+    sSpringboardEmitTimer = 0.0f;
+    sRattleTimer = 0.0f;
+    slideSoundHandle = static_cast<iSndHandle>(-1);
+    sLastDustPos = {};
+});
+
+} // namespace

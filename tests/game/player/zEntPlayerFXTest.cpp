@@ -13,6 +13,8 @@
 #include "game/surface/zSurface.h"
 #include "game/zGlobals.h"
 
+#include "host/os/hostOS.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -261,6 +263,39 @@ TEST_F(zEntPlayerFXTest, TheLightningFillsAtMostItsSixteenEntriesWhateverItsStep
         EXPECT_FLOAT_EQ(SuperMachoBowlLightning::TimeToChangeLightning, 0.5f);
     }
     SuperMachoBowlLightning::Step = kept;
+    SuperMachoBowlLightning::RemoveAll();
+    globals.player.bubbleBowlBall[0] = nullptr;
+}
+
+// A run switched off with the bowl's lightning between two changes, its ball flashing for
+// targets and the slam's warp spent: the next run changes the bolts at its first update, starts
+// white and warps at its first slam, as a fresh program does.
+TEST_F(zEntPlayerFXTest, APowerOnStartsTheEffectsOfTheRunBeforeAfresh) {
+    SuperMachoBowlLightning::TimeToChangeLightning = 0.3f;
+    SuperMachoBowlLightning::TargetCount = 2;
+    SuperMachoBowlLightning::Exploding = true;
+    SuperMachoBowlLightning::Step = 0.5f;
+    SlamWarp::SetWarp(true);
+    GauntletExplosion::SetSparks(true);
+
+    OSInit();
+    EXPECT_FALSE(GauntletExplosion::Sparking);
+    EXPECT_FALSE(SuperMachoBowlLightning::Exploding);
+    EXPECT_EQ(SuperMachoBowlLightning::TargetCount, 0);
+    SlamWarp::Update(1.0f / 60.0f);
+    EXPECT_EQ(gWarps, 1);
+
+    xEntBoulder ball = {};
+    xEntFrame ballFrame = {};
+    xModelInstance ballModel = {};
+    ball.ent.frame = &ballFrame;
+    ball.ent.model = &ballModel;
+    globals.player.bubbleBowlBall[0] = &ball;
+    globals.player.powerUp[ZPLAYER_POWERUP_MACHOBOWL] = 1;
+    SuperMachoBowlLightning::Update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(SuperMachoBowlLightning::TimeToChangeLightning, 0.5f);
+    EXPECT_FLOAT_EQ(SuperMachoBowlLightning::lightning[15].height, 0.875f); // sixteen heights
+    EXPECT_FLOAT_EQ(ballModel.RedMultiplier, 1.0f);
     SuperMachoBowlLightning::RemoveAll();
     globals.player.bubbleBowlBall[0] = nullptr;
 }
