@@ -29,6 +29,7 @@
 #include "host/gfx/hostRwRenderState.h"
 #include "host/gfx/hostRwCamera.h"
 #include "host/gfx/hostRwFrame.h"
+#include "host/os/hostOS.h"
 #include "platform/math/iMath3.h"
 
 #include <algorithm>
@@ -1602,3 +1603,22 @@ void zFX_SceneExit(RpWorld* world) {
     entrails = nullptr;
     entrails_size = 0;
 }
+
+namespace {
+// A run switched off with goo freezing or a popper running leaves records of its scene: the
+// next run's first update, before its scene sets the hub up, updates none of them.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    for (zFXGooInstance& g : zFXGooInstances)
+        freeGooSlot(g);
+    for (popper_data& p : poppers) {
+        p.mode = 0;
+        p.ent = nullptr;
+    }
+    sGooTimerTextBox = nullptr;
+    sGooCountdownRan = false;
+    sGooSndGrpHandle = nullptr;
+    sGooSndHandle = -1;
+    entrails = nullptr;
+    entrails_size = 0;
+});
+} // namespace

@@ -17,6 +17,8 @@
 #include "host/gfx/hostRwIm3D.h"
 #include "zParPTankFixture.h"
 
+#include "host/os/hostOS.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -270,6 +272,28 @@ TEST_F(zFXTest, ResetIdlesGooAndFreesPoppersExitFreesTheGooSlots) {
         EXPECT_EQ(g.state, ZFX_GOO_FREE);
         EXPECT_EQ(g.atomic, nullptr);
     }
+}
+
+// A run switched off with goo freezing and a model popping on: the next run's updates, before
+// its scene sets the hub up, touch neither.
+TEST_F(zFXTest, APowerOnForgetsTheGooAndPoppersOfTheRunBefore) {
+    mesh goo({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 2, 1}});
+    zFXGooEnable(&goo.model, 0);
+    const xVec3 hit = {};
+    zFXGooFreeze(goo.atomic, &hit, nullptr);
+    auto m = triangleOfArea(1.0f);
+    zFXPopOn(&m->ent, 200.0f, 4.0f);
+    ASSERT_NE(popperOf(&m->ent), nullptr);
+    const float scale = m->model.Scale.x;
+
+    OSInit();
+    for (const zFXGooInstance& g : zFXGooInstances) {
+        EXPECT_EQ(g.state, ZFX_GOO_FREE);
+        EXPECT_EQ(g.atomic, nullptr);
+    }
+    EXPECT_EQ(popperOf(&m->ent), nullptr);
+    zFXUpdate(1.5f);
+    EXPECT_EQ(m->model.Scale.x, scale);
 }
 
 // ---- Poppers -------------------------------------------------------------------------------
