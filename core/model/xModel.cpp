@@ -32,10 +32,14 @@ int32_t xModelLookupCount = 0;
 
 namespace {
 
-// A new boot lays memory out afresh: the scene's pipe lookup list is gone with it.
+// A new boot lays memory out afresh: the scene's pipe lookup list and the instance pools are
+// gone with it. A run switched off while a scene loaded left instances being allocated one by
+// one: the next run's first instances come from its pools again, with their matrices.
 void forgetLookups() {
     xModelLookupList = nullptr;
     xModelLookupCount = 0;
+    sxModelPoolList = nullptr;
+    xModelInstStaticAlloc = 0;
 }
 const bool sPowerOnHooked = hostAddPowerOnHook(forgetLookups);
 

@@ -56,6 +56,20 @@ TEST_F(xModelTest, PoolsAreKeptLargestFirst) {
     EXPECT_EQ(sizes, (std::vector<uint32_t>{64, 8, 1}));
 }
 
+// A run switched off while its scene loaded (instances then come one by one from the heap): the
+// next run's instances come from its own pools again.
+TEST_F(xModelTest, APowerOnTakesInstancesFromThePoolsAgain) {
+    xModelInstStaticAlloc = 1;
+    OSInit();
+    xMemInit();
+    xMemPushBase();
+    xModelPoolInit(4, 8);
+    xModelInstance* m = xModelInstanceAllocReuse(crate.atomic, nullptr, 0, 0, nullptr, nullptr);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->Pool, nullptr);
+    EXPECT_EQ(poolSize(m), 8u);
+}
+
 TEST_F(xModelTest, ARigidModelTakesTheSmallestPoolThenTheNextAndThenNothing) {
     int owner = 0;
     std::vector<uint32_t> served;
