@@ -25,6 +25,7 @@
 #include "game/npc/zNPCMgr.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "host/gfx/hostRwRaster.h"
 #include "platform/model/iModel.h"
 #include "platform/system/iSystem.h"
@@ -66,6 +67,16 @@ const int32_t idx_boneLegs[4] = {8, 10, 12, 14};
 } // namespace Jelly::Danger
 
 int32_t zNMEGoalJellyAttack::idx_fromBone = 2;
+
+namespace {
+// The bone the zaps start from turns on from zap to zap, and the ribbon's texture is the
+// scene's: a new run starts them as the program starts them. (Left over, a run after another
+// in one process started its zaps from another bone.)
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    zNMEGoalJellyAttack::idx_fromBone = 2;
+    Critter::Ribbon::rib_norm.textureAsset = nullptr;
+});
+} // namespace
 
 namespace {
 

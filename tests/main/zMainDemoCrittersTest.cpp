@@ -317,7 +317,6 @@ TEST(zMainDemoCritters, ACritterBitesTheJellyZapsAndTheMachineBirthsAndIsWrecked
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("critters", row));
     sLog = {};
-    Critter::Ribbon::rib_norm.textureAsset = nullptr; // as no scene has set it
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;

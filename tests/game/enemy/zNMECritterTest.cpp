@@ -11,6 +11,7 @@
 #include "core/math/xMath3.h"
 #include "core/math/xSpline.h"
 #include "core/str/xString.h"
+#include "host/os/hostOS.h"
 #include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zMODSupport.h"
@@ -702,3 +703,15 @@ TEST_F(zNMECritterTest, ABeatenBucketJellyRespawnedRidesItsBallGrowsAtThePointAn
 }
 
 } // namespace
+
+// The start bone of the zaps turns on from zap to zap and the critters' ribbon texture is the
+// scene's: a run after another in one process starts its first zap from the bone after the
+// first, as a fresh program does, and finds no texture before its scene sets one.
+TEST(zNMECritterPowerOn, APowerOnStartsTheZapsBoneAndRibbonTextureAfresh) {
+    zNMEGoalJellyAttack::idx_fromBone = 9;
+    static const RwTexture lastRuns{};
+    Critter::Ribbon::rib_norm.textureAsset = &lastRuns;
+    OSInit();
+    EXPECT_EQ(zNMEGoalJellyAttack::idx_fromBone, 2);
+    EXPECT_EQ(Critter::Ribbon::rib_norm.textureAsset, nullptr);
+}
