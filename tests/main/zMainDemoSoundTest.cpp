@@ -23,11 +23,14 @@ constexpr uint32_t FRAMES_PER_VIDEO_FRAME = 800;
 
 uint32_t gPlayedAt = 0;
 iSndHandle gHandle = -1;
+bool sArmed = false; // the observer stays in the table: it watches this test's run only
 
 // Ten frames into play in the demo scene, after its opening cutscene (which holds the
 // game's sounds while it plays).
 void playChime(uint32_t frame) {
     static uint32_t sceneSince = 0;
+    if (!sArmed)
+        return;
     const bool demoScene = globals.sceneCur != nullptr &&
                            globals.sceneCur->sceneID == xFourCC('D', 'M', '0', '1') &&
                            globals.cmgr == nullptr;
@@ -68,9 +71,11 @@ TEST(zMainDemoSound, AGroupPlayedInTheDemoSceneIsInTheWavFromItsFrame) {
     char err[256] = {};
     ASSERT_TRUE(hostSndOutputInstall(err, sizeof err)) << err;
     hostAddFrameEndObserver(playChime);
+    sArmed = true;
     const hostRunResult r = runConsole(
         {"-nodraw", "-data=" QV27_DEMO_DIR, "-frames=" + std::to_string(RUN_FRAMES), "-wav=" + wav},
         [](int argc, char** argv) { zMain(argc, argv); });
+    sArmed = false;
     EXPECT_EQ(r.kind, HOST_STOP_POWER_OFF) << r.reason;
     ASSERT_NE(gPlayedAt, 0u) << "the demo scene never played";
     ASSERT_LT(gPlayedAt + 20, RUN_FRAMES);
