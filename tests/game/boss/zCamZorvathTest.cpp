@@ -73,6 +73,10 @@ class zCamZorvathTest : public ::testing::Test {
         zCamZorvath_ClearLaunchHooks(&boss);
         zcam_fly = 0;
         zCamSceneExit();
+        // The follow camera took the fixture's player matrix as its target: a later test's
+        // camera reset must not read it.
+        xCameraSetTargetMatrix(&globals.camera, nullptr);
+        xCameraSetTargetOMatrix(&globals.camera, nullptr);
         globals.player.ent = nullptr;
         globals.sceneCur = nullptr;
         xMemPopBase(-1);

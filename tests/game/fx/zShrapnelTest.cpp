@@ -142,6 +142,12 @@ class zShrapnelTest : public assetpack::fixture {
         zShrapnelHitsEnv = groundHit;
         zShrapnel_GameInit();
     }
+    // A second start of the console within the test, as its own set-up leaves it.
+    void restart() {
+        assetpack::fixture::TearDown();
+        assetpack::fixture::SetUp();
+        xModelInstStaticAlloc = 1;
+    }
     void TearDown() override {
         zShrapnel_SceneReset();
         zShrapnel_SceneInit(nullptr);
@@ -463,8 +469,7 @@ TEST_F(zShrapnelTest, ABounceReflectsByTheRestitution) {
     p.launch.off = {0.0f, radius + 1.25f, 0.0f};
     bytes b = shrp("drop", 1);
     putProj(b, p);
-    assetpack::fixture::TearDown();
-    assetpack::fixture::SetUp();
+    restart();
     loadShrp({{"drop", b}});
     launch("drop", &parent);
     frames(2, 0.05f);
@@ -500,8 +505,7 @@ TEST_F(zShrapnelTest, MostBouncesZeroEndsAtTheFirstHitAndHandsItsFallToTheEndBur
     forever.life = 3.0f;
     bytes c = shrp("forever", 1);
     putProj(c, forever);
-    assetpack::fixture::TearDown();
-    assetpack::fixture::SetUp();
+    restart();
     loadShrp({{"fall", b}, {"after", a}, {"forever", c}});
 
     launch("fall", &parent);
