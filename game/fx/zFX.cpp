@@ -1589,11 +1589,12 @@ void zFX_SceneReset() {
     }
 }
 
-void zFX_SceneExit(RpWorld* world) {
-    xFX_SceneExit(world);
-    for (zFXGooInstance& g : zFXGooInstances) {
-        freeGooSlot(g); // a slot's own geometry goes with its atomic
-    }
+namespace {
+// The hub's records of the scene: its goo slots (a slot's own geometry goes with its atomic),
+// poppers, countdown box and entrails.
+void forgetHub() {
+    for (zFXGooInstance& g : zFXGooInstances)
+        freeGooSlot(g);
     for (popper_data& p : poppers) {
         p.mode = 0;
         p.ent = nullptr;
@@ -1604,21 +1605,16 @@ void zFX_SceneExit(RpWorld* world) {
     entrails_size = 0;
 }
 
-namespace {
 // A run switched off with goo freezing or a popper running leaves records of its scene: the
 // next run's first update, before its scene sets the hub up, updates none of them.
 const bool sPowerOnHooked = hostAddPowerOnHook([] {
-    for (zFXGooInstance& g : zFXGooInstances)
-        freeGooSlot(g);
-    for (popper_data& p : poppers) {
-        p.mode = 0;
-        p.ent = nullptr;
-    }
-    sGooTimerTextBox = nullptr;
-    sGooCountdownRan = false;
+    forgetHub();
     sGooSndGrpHandle = nullptr;
     sGooSndHandle = -1;
-    entrails = nullptr;
-    entrails_size = 0;
 });
 } // namespace
+
+void zFX_SceneExit(RpWorld* world) {
+    xFX_SceneExit(world);
+    forgetHub();
+}

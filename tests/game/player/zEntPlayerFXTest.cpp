@@ -64,6 +64,19 @@ bool recIsPlaying(iSndGroupHandle) {
     return false;
 }
 
+// The player's bowling ball on the first level of the upgrade, with a model to colour.
+struct bowlingBall {
+    xEntBoulder ball = {};
+    xEntFrame frame = {};
+    xModelInstance model = {};
+    bowlingBall() {
+        ball.ent.frame = &frame;
+        ball.ent.model = &model;
+        globals.player.bubbleBowlBall[0] = &ball;
+        globals.player.powerUp[ZPLAYER_POWERUP_MACHOBOWL] = 1;
+    }
+};
+
 class zEntPlayerFXTest : public ::testing::Test {
   protected:
     zPlayerGlobals saved = {};
@@ -196,13 +209,7 @@ TEST_F(zEntPlayerFXTest, TheSlamWarpEmitsOnceUntilRearmed) {
 }
 
 TEST_F(zEntPlayerFXTest, TheBowlingBallIsWhiteWithoutTargetsAndFlashesRedWithThem) {
-    xEntBoulder ball = {};
-    xEntFrame ballFrame = {};
-    xModelInstance ballModel = {};
-    ball.ent.frame = &ballFrame;
-    ball.ent.model = &ballModel;
-    globals.player.bubbleBowlBall[0] = &ball;
-    globals.player.powerUp[ZPLAYER_POWERUP_MACHOBOWL] = 1;
+    bowlingBall ball;
     SuperMachoBowlLightning::Exploding = false;
     SuperMachoBowlLightning::TimeToChangeLightning = 0.5f;
     const float dt = 0.125f;
@@ -210,8 +217,8 @@ TEST_F(zEntPlayerFXTest, TheBowlingBallIsWhiteWithoutTargetsAndFlashesRedWithThe
     SuperMachoBowlLightning::TargetCount = 0;
     for (int i = 0; i < 5; i++) {
         SuperMachoBowlLightning::Update(dt);
-        EXPECT_FLOAT_EQ(ballModel.RedMultiplier, 1.0f);
-        EXPECT_FLOAT_EQ(ballModel.GreenMultiplier, 1.0f);
+        EXPECT_FLOAT_EQ(ball.model.RedMultiplier, 1.0f);
+        EXPECT_FLOAT_EQ(ball.model.GreenMultiplier, 1.0f);
     }
     SuperMachoBowlLightning::TargetCount = 2;
     // Red falls by 2.5 a second from the white flash and jumps back to 1 at 0.4 or below;
@@ -220,16 +227,16 @@ TEST_F(zEntPlayerFXTest, TheBowlingBallIsWhiteWithoutTargetsAndFlashesRedWithThe
     float lastRed = 1.0f;
     for (int i = 0; i < 41; i++) {
         SuperMachoBowlLightning::Update(dt);
-        const bool white = ballModel.GreenMultiplier == 1.0f;
+        const bool white = ball.model.GreenMultiplier == 1.0f;
         if (white) {
             whites++;
-            EXPECT_FLOAT_EQ(ballModel.RedMultiplier, 1.0f);
+            EXPECT_FLOAT_EQ(ball.model.RedMultiplier, 1.0f);
         } else {
-            EXPECT_FLOAT_EQ(ballModel.BlueMultiplier, 0.0f);
+            EXPECT_FLOAT_EQ(ball.model.BlueMultiplier, 0.0f);
             const float want = lastRed - 0.3125f <= 0.4f ? 1.0f : lastRed - 0.3125f;
-            EXPECT_NEAR(ballModel.RedMultiplier, want, 1e-5f) << i;
+            EXPECT_NEAR(ball.model.RedMultiplier, want, 1e-5f) << i;
         }
-        lastRed = ballModel.RedMultiplier;
+        lastRed = ball.model.RedMultiplier;
         if (i == 0) {
             EXPECT_TRUE(white); // the flashing starts white
         }
@@ -285,17 +292,11 @@ TEST_F(zEntPlayerFXTest, APowerOnStartsTheEffectsOfTheRunBeforeAfresh) {
     SlamWarp::Update(1.0f / 60.0f);
     EXPECT_EQ(gWarps, 1);
 
-    xEntBoulder ball = {};
-    xEntFrame ballFrame = {};
-    xModelInstance ballModel = {};
-    ball.ent.frame = &ballFrame;
-    ball.ent.model = &ballModel;
-    globals.player.bubbleBowlBall[0] = &ball;
-    globals.player.powerUp[ZPLAYER_POWERUP_MACHOBOWL] = 1;
+    bowlingBall ball;
     SuperMachoBowlLightning::Update(1.0f / 60.0f);
     EXPECT_FLOAT_EQ(SuperMachoBowlLightning::TimeToChangeLightning, 0.5f);
     EXPECT_FLOAT_EQ(SuperMachoBowlLightning::lightning[15].height, 0.875f); // sixteen heights
-    EXPECT_FLOAT_EQ(ballModel.RedMultiplier, 1.0f);
+    EXPECT_FLOAT_EQ(ball.model.RedMultiplier, 1.0f);
     SuperMachoBowlLightning::RemoveAll();
     globals.player.bubbleBowlBall[0] = nullptr;
 }

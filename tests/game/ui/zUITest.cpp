@@ -323,6 +323,14 @@ class zUITest : public fixture {
         zSceneObjHashtableAdd(REC, &recorder);
         gHeard = &log;
     }
+    // The manager gathers one element, as from a scene holding it alone.
+    static void gatherOnly(xBase& element) {
+        zScene sc{};
+        xBase* objs[1] = {&element};
+        sc.objects = objs;
+        sc.numObjects = 1;
+        zUIMgrInit(&sc);
+    }
     void TearDown() override {
         gHeard = nullptr;
         zUIMgrExit(nullptr);
@@ -655,11 +663,7 @@ TEST_F(zUITest, ManagerThrottlesPressesAndSleeps) {
     s.color[3] = 0; // focused but transparent: updated, not drawn
     s.links = {toRec(63, 63), toRec(65, 65)};
     zUIController& ui = controller(s);
-    zScene sc{};
-    xBase* objs[1] = {&ui.base};
-    sc.objects = objs;
-    sc.numObjects = 1;
-    zUIMgrInit(&sc);
+    gatherOnly(ui.base);
     const float dt = 0.02f;
     auto frame = [&](uint32_t pressed) {
         pad.pressed = pressed;
@@ -697,11 +701,7 @@ TEST_F(zUITest, APowerOnForgetsTheElementsOfTheRunBefore) {
     s.flags = 0x1 | 0x2;
     s.links = {toRec(63, 63)};
     zUIController& ui = controller(s);
-    zScene sc{};
-    xBase* objs[1] = {&ui.base};
-    sc.objects = objs;
-    sc.numObjects = 1;
-    zUIMgrInit(&sc);
+    gatherOnly(ui.base);
     ASSERT_EQ(zUIMgrCount(), 1u);
 
     OSInit();
@@ -844,11 +844,7 @@ TEST_F(zUITest, AControllerSeesAndMaySwallowWhatTheElementDoes) {
 
     // The manager: updates and drawing go through the controller; a refused drawing skips
     // the element; exit tells it before the element's own.
-    zScene sc{};
-    xBase* objs[1] = {&ui.base};
-    sc.objects = objs;
-    sc.numObjects = 1;
-    zUIMgrInit(&sc);
+    gatherOnly(ui.base);
     send(ui, 3);
     c.calls.clear();
     zUIMgrUpdate(0.016f);
@@ -856,7 +852,7 @@ TEST_F(zUITest, AControllerSeesAndMaySwallowWhatTheElementDoes) {
     zUIMgrRender();
     c.draw = true;
     zUIMgrRender();
-    zUIMgrExit(&sc);
+    zUIMgrExit(nullptr);
     EXPECT_EQ(c.calls, (std::vector<std::string>{"PreUpdate", "PostUpdate", "PreRender",
                                                  "PreRender", "PostRender", "Exit"}));
 }
