@@ -55,8 +55,10 @@ template <class T> T* object(const char* name, const xBaseKind& kind) {
 }
 
 void watch(uint32_t frame) {
+    if (!sArmed)
+        return;
     const xEnt* p = demoPlayerInDM01();
-    if (!sArmed || frame < 790 || p == nullptr)
+    if (frame < 790 || p == nullptr)
         return;
     zVent* v = object<zVent>("HAZARDS VENT", zVentKind);
     zEGenerator* g = object<zEGenerator>("HAZARDS GENERATOR", zEGeneratorKind);

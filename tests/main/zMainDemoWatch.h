@@ -26,7 +26,8 @@ namespace qv27test {
 inline const xEnt* demoPlayerInDM01() {
     const zScene* sc = globals.sceneCur;
     const xEnt* ent = globals.player.ent;
-    if (sc == nullptr || sc->sceneID != xFourCC('D', 'M', '0', '1') || ent == nullptr ||
+    if (sc == nullptr || hostIsPoisoned(sc) || sc->sceneID != xFourCC('D', 'M', '0', '1') ||
+        ent == nullptr ||
         hostIsPoisoned(ent) || ent->frame == nullptr || hostIsPoisoned(ent->frame))
         return nullptr;
     return ent;
