@@ -80,6 +80,19 @@ std::unique_ptr<mesh> triangleOfArea(float area, float x = 0.0f) {
         std::vector<xVec3>{{x, 0, 0}, {x + side, 0, 0}, {x, 0, side}}, std::vector<tri>{{0, 2, 1}});
 }
 
+// A goo floor freezing from its corner and a unit triangle popping on over 4 s.
+struct freezingGooAndPopper {
+    mesh goo;
+    std::unique_ptr<mesh> popped;
+    freezingGooAndPopper()
+        : goo({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 2, 1}}), popped(triangleOfArea(1.0f)) {
+        zFXGooEnable(&goo.model, 0);
+        const xVec3 hit = {};
+        zFXGooFreeze(goo.atomic, &hit, nullptr);
+        zFXPopOn(&popped->ent, 200.0f, 4.0f);
+    }
+};
+
 // A model of n triangles (all the same unit one).
 std::unique_ptr<mesh> manyTriangles(int n) {
     return std::make_unique<mesh>(std::vector<xVec3>{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
@@ -227,12 +240,8 @@ TEST_F(zFXTest, StartUpMakesThePoppersWeightTables) {
 }
 
 TEST_F(zFXTest, TheUpdateRunsGooPoppersAndTheEngineEffects) {
-    mesh goo({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 2, 1}});
-    zFXGooEnable(&goo.model, 0);
-    const xVec3 hit = {};
-    zFXGooFreeze(goo.atomic, &hit, nullptr);
-    auto m = triangleOfArea(1.0f);
-    zFXPopOn(&m->ent, 200.0f, 4.0f);
+    freezingGooAndPopper fx;
+    mesh* m = fx.popped.get();
     xFXRibbon::scene_enter();
     xFXRibbon ribbon;
     xFXRibbon::config_type cfg{};
@@ -277,12 +286,8 @@ TEST_F(zFXTest, ResetIdlesGooAndFreesPoppersExitFreesTheGooSlots) {
 // A run switched off with goo freezing and a model popping on: the next run's updates, before
 // its scene sets the hub up, touch neither.
 TEST_F(zFXTest, APowerOnForgetsTheGooAndPoppersOfTheRunBefore) {
-    mesh goo({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 2, 1}});
-    zFXGooEnable(&goo.model, 0);
-    const xVec3 hit = {};
-    zFXGooFreeze(goo.atomic, &hit, nullptr);
-    auto m = triangleOfArea(1.0f);
-    zFXPopOn(&m->ent, 200.0f, 4.0f);
+    freezingGooAndPopper fx;
+    mesh* m = fx.popped.get();
     ASSERT_NE(popperOf(&m->ent), nullptr);
     const float scale = m->model.Scale.x;
 
