@@ -810,6 +810,8 @@ int32_t zNMEGoalJellyDying::Exit(float, void*) {
 // ---- "CRIT" ----------------------------------------------------------------------------------
 
 void zMODCritter::ScenePostInit() {
+    // A scene without jellies keeps no texture of the scene before: its pack is gone.
+    Critter::Ribbon::rib_norm.textureAsset = nullptr;
     const st_XORDEREDARRAY* list = zNPCMgr_GetNPCList();
     bool jelly = false;
     for (int32_t i = 0; list != nullptr && i < list->cnt && !jelly; i++) {

@@ -76,6 +76,8 @@ void zNMEStandard_ScenePrepare() {
 }
 
 void zNMEStandard_ScenePostInit() {
+    // A scene without robots keeps no texture of the scene before: its pack is gone.
+    Spawn::Ribbon::rib_emerge.raster = nullptr;
     if (Standard::GlobalData::cnt_numStdNME < 1)
         return;
     // Found by its asset type: bytes of another kind bearing the name are no texture.

@@ -621,10 +621,9 @@ TEST_F(zNMECritterTest, TheDyingRibbonIsTexturedOnlyInASceneWithAJelly) {
     const RwTexture* marker = reinterpret_cast<const RwTexture*>(&rib);
     rib.textureAsset = marker;
     zMODCritter mod;
-    // No enemies: the texture is left as it was.
+    // No jelly: the texture a scene before found is forgotten with that scene.
     mod.ScenePostInit();
-    EXPECT_EQ(rib.textureAsset, marker);
-    rib.textureAsset = nullptr;
+    EXPECT_EQ(rib.textureAsset, nullptr);
 }
 
 // ---- born again ------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "core/math/xRand.h"
 #include "core/str/xString.h"
+#include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 
 namespace robottest {
@@ -196,6 +197,16 @@ TEST_F(RobotTest, DriveDataOnlyWithTheRecordsFlag) {
     EXPECT_EQ(g.Gimme_DriveData(), nullptr);
     EXPECT_EQ(g.MvptFirstFollow(), nullptr);
     g.ent.model = &g.model;
+}
+
+// The spawn ribbon's texture is the scene's: a scene without robots (the critters' yard, whose
+// machine spawns jellies on it) forgets the texture a scene before found, its pack unloaded.
+TEST(zNMEStandardScene, ASceneWithoutRobotsForgetsTheSpawnRibbonsTextureOfTheSceneBefore) {
+    static int lastScenes = 0;
+    Spawn::Ribbon::rib_emerge.raster = reinterpret_cast<RwRaster*>(&lastScenes);
+    zNMEStandard_ScenePrepare();
+    zNMEStandard_ScenePostInit();
+    EXPECT_EQ(Spawn::Ribbon::rib_emerge.raster, nullptr);
 }
 
 } // namespace
