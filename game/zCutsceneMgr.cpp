@@ -273,6 +273,11 @@ void zCutsceneMgrResetModule() {
     sForcedTimeLeft = FORCED_CUTSCENE_SECS;
 }
 
+namespace {
+// A run switched off in a forced cutscene left part of its time limit used.
+const bool sPowerOnHooked = hostAddPowerOnHook(zCutsceneMgrResetModule);
+} // namespace
+
 void zCutsceneMgrInit(zCutsceneMgr* mgr, xAssetView view) {
     xBaseInit(&mgr->base, view.at<xBaseAsset>(0));
     mgr->asset = view.at<zCutsceneMgrAsset>(0);

@@ -365,6 +365,26 @@ TEST_F(zCutsceneMgrTest, ForcedCinematicsStopEachAfterTwoSecondsAndPreloadTheNex
     gCsnm = nullptr;
 }
 
+// A run switched off while a forced cutscene played: the next run's first cutscene still
+// plays its whole two seconds, as in a fresh program.
+TEST_F(zCutsceneMgrTest, APowerOnGivesTheNextForcedCutsceneItsWholeTwoSeconds) {
+    globals.ForceAllCinematics = 1;
+    preload();
+    for (int i = 0; i < 6; i++)
+        update(0.25f);
+    ASSERT_NE(mgr.csn, nullptr);
+    zEntEvent(nullptr, 0, &mgr.base, 10, nullptr, xParamWidget::none(), 0, FORCE_EVENT_ALWAYS);
+    OSInit();
+    gGameMode = eGameMode_Game;
+    gGameState = eGameState_Play;
+    globals.ForceAllCinematics = 1;
+    preload();
+    for (int i = 0; i < 7; i++)
+        update(0.25f);
+    EXPECT_EQ(mgr.stop, 0u) << "1.75 s of the next run's cutscene played";
+    EXPECT_NE(mgr.csn, nullptr);
+}
+
 TEST_F(zCutsceneMgrTest, EntitiesAreHiddenExactlyWhileAManagerIsActive) {
     int visCalls = 0;
     static int* calls;
