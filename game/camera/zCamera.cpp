@@ -859,6 +859,9 @@ void zCamSceneExit() {
     }
     global_screen.destroy();
     globals.camera.render_camera = nullptr;
+    // The game camera followed the player's model, which lay in the packs the exit unloads.
+    xCameraSetTargetMatrix(&globals.camera, nullptr);
+    xCameraSetTargetOMatrix(&globals.camera, nullptr);
     // The cameras go with the scene's level.
     forgetCameras();
     xCam::scene_exit();

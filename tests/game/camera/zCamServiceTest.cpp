@@ -117,12 +117,18 @@ TEST_F(zCamServiceTest, SceneEntryMakesScreenGroupAndFollowCameraBehindTheStart)
     EXPECT_NEAR(gCameraGroup->fov, 75.0f * xPI / 180.0f, 1e-5f);
 }
 
-TEST_F(zCamServiceTest, SceneExitForgetsThePlayersVelocity) {
-    // The free look leans on the player's velocity, which lies in the scene's memory.
+TEST_F(zCamServiceTest, SceneExitForgetsThePlayersVelocityAndModel) {
+    // The free look leans on the player's velocity, and the game camera follows his model's
+    // matrix: both lie in the memory the scene's exit gives back.
     xVec3 vel{1, 0, 0};
+    xMat4x3 model = g_I3, last = g_I3;
     zCameraSetPlayerVel(&vel);
+    xCameraSetTargetMatrix(&globals.camera, &model);
+    xCameraSetTargetOMatrix(&globals.camera, &last);
     zCamSceneExit();
     EXPECT_EQ(zcam_playervel, nullptr);
+    EXPECT_EQ(globals.camera.target_mat, nullptr);
+    EXPECT_EQ(globals.camera.target_prev_mat, nullptr);
     zCamSceneEnter(scene, start);
 }
 
