@@ -18,8 +18,9 @@ struct xModelInstance;
 // state, with a state marking no root motion (user flag 0x40000000), or with fewer than two
 // motion samples, the climb is a 0.5 s hop reaching 0.1 forward.
 void PlayerLedgeInit(zLedgeGrabParams* params, xModelInstance* model);
-// Forgets which grab animations have given up their root motion, at power-on: the next run
-// loads its animations afresh, often at the addresses the run before used.
+// Forgets which grab animations have given up their root motion, at power-on and when the
+// player's packs are unloaded: the animations are loaded afresh, often at the addresses the
+// ones before used.
 void PlayerLedgeForgetRootMotion();
 
 // Per frame, for the current character: while idle, a falling player off any slide track

@@ -71,6 +71,7 @@
 #include "game/menu/zMenu.h"
 #include "game/npc/zNPCMgr.h"
 #include "game/player/zConfig.h"
+#include "game/player/zEntPlayerLedge.h"
 #include "game/player/zPlayer.h"
 #include "game/render/zJSPExtraData.h"
 #include "game/render/zRenderState.h"
@@ -183,6 +184,9 @@ void zSceneUnloadPlayerPacks() {
         xMemPopBase(gSceneLevels.playerPacks);
     gSceneLevels.playerPacks = -1;
     globals.playerPacksLoaded = 0;
+    // The grab animations go with the packs: loaded again, often where they lay, they have
+    // their root motion again.
+    PlayerLedgeForgetRootMotion();
 }
 
 namespace {

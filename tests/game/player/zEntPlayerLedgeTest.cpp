@@ -7,6 +7,7 @@
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "game/player/zEntPlayer.h"
+#include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "platform/anim/iAnim.h"
@@ -157,6 +158,7 @@ xVec3 hipsAt(void* raw, float t) {
 // table made on a fresh memory level, and the character's ledge record prepared from them as
 // the player's reset does.
 struct packLoad {
+    int level = -1;
     xAnimFile* file = nullptr;
     xAnimTable* table = nullptr;
     xAnimPlay play = {};
@@ -166,7 +168,7 @@ struct packLoad {
 void loadPacks(packLoad& l, std::vector<uint8_t>& raw, const std::vector<uint8_t>& bytes,
                zLedgeGrabParams& ledge) {
     std::memcpy(raw.data(), bytes.data(), bytes.size());
-    xMemPushBase();
+    l.level = xMemPushBase();
     l.file = xAnimFileNew(raw.data(), "GRAB", 0, nullptr);
     l.table = xAnimTableNew("Grab", 0);
     xAnimTableNewState(l.table, "LedgeGrab01", 0, 0, 1.0f, nullptr, nullptr, 0.0f, nullptr, nullptr,
@@ -209,6 +211,29 @@ TEST(zEntPlayerLedgeRootMotion, ARunAfterAPowerOnTakesTheMotionAgain) {
     loadPacks(again, raw, bytes, ledge);
     ASSERT_EQ(again.file, first.file) << "the second run's file should lie where the first's did";
     ASSERT_GE(ledge.tranCount, 2);
+    EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
+    EXPECT_NEAR(hipsAt(raw.data(), 0.5f).z, 0.0f, 1e-3f);
+    EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
+    switchOn();
+}
+
+// A scene's exit unloads the player's packs; the next scene loads the grab animation afresh
+// into the same place, while the character's record, kept by the player object that outlives
+// the scenes, still holds the motion taken before. The fresh data gives up its motion too, or
+// the hips would carry the climb forward once more on top of the record's motion.
+TEST(zEntPlayerLedgeRootMotion, PacksLoadedAgainInTheSameRunGiveUpTheMotionAgain) {
+    const std::vector<uint8_t> bytes = grabAnimation();
+    std::vector<uint8_t> raw(bytes.size());
+    switchOn();
+    packLoad first, again;
+    zLedgeGrabParams ledge = {};
+    loadPacks(first, raw, bytes, ledge);
+    ASSERT_GE(ledge.tranCount, 2);
+
+    xMemPopBase(first.level);
+    zSceneUnloadPlayerPacks();
+    loadPacks(again, raw, bytes, ledge);
+    ASSERT_EQ(again.file, first.file) << "the second load's file should lie where the first's did";
     EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
     EXPECT_NEAR(hipsAt(raw.data(), 0.5f).z, 0.0f, 1e-3f);
     EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
