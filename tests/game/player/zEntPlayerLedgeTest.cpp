@@ -188,54 +188,54 @@ void switchOn() {
 
 } // namespace
 
+// The player's packs loaded once on a console just switched on, and the grab animation's
+// data and file the next load gives; `again` names the next load.
+struct zEntPlayerLedgeRootMotion : ::testing::Test {
+    const std::vector<uint8_t> bytes = grabAnimation();
+    std::vector<uint8_t> raw = std::vector<uint8_t>(bytes.size());
+    packLoad first, again;
+    zLedgeGrabParams ledge = {};
+
+    void SetUp() override {
+        switchOn();
+        loadPacks(first, raw, bytes, ledge);
+        ASSERT_GE(ledge.tranCount, 2);
+    }
+    void TearDown() override { switchOn(); }
+
+    // The next load lies where the first did, and its data gave up the motion into the record.
+    void expectTheNextLoadGaveUpItsMotion() {
+        loadPacks(again, raw, bytes, ledge);
+        ASSERT_EQ(again.file, first.file) << "the next load's file should lie where the first's did";
+        ASSERT_GE(ledge.tranCount, 2);
+        EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
+        EXPECT_NEAR(hipsAt(raw.data(), 0.5f).z, 0.0f, 1e-3f);
+        EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
+    }
+};
+
 // The climb's root motion is taken out of the grab animation's data into the character's
 // record once a load: the record climbs one unit forward and the hips stay where they start.
 // A console switched on again loads the same data into the same place (the file at the same
 // address, as the memory levels give it) and a cleared record: the new data gives up its
 // motion in the same way. A note kept from the run before would leave the climb without its
 // motion and the hips of the fresh data swaying.
-TEST(zEntPlayerLedgeRootMotion, ARunAfterAPowerOnTakesTheMotionAgain) {
-    const std::vector<uint8_t> bytes = grabAnimation();
-    std::vector<uint8_t> raw(bytes.size());
-    switchOn();
-    packLoad first, again;
-    zLedgeGrabParams ledge = {};
-    loadPacks(first, raw, bytes, ledge);
-    ASSERT_GE(ledge.tranCount, 2);
+TEST_F(zEntPlayerLedgeRootMotion, ARunAfterAPowerOnTakesTheMotionAgain) {
     EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
     EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
     EXPECT_NEAR(hipsAt(raw.data(), 1.0f).y, 0.95f, 1e-3f);
 
     switchOn();
     ledge = {};
-    loadPacks(again, raw, bytes, ledge);
-    ASSERT_EQ(again.file, first.file) << "the second run's file should lie where the first's did";
-    ASSERT_GE(ledge.tranCount, 2);
-    EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
-    EXPECT_NEAR(hipsAt(raw.data(), 0.5f).z, 0.0f, 1e-3f);
-    EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
-    switchOn();
+    expectTheNextLoadGaveUpItsMotion();
 }
 
 // A scene's exit unloads the player's packs; the next scene loads the grab animation afresh
 // into the same place, while the character's record, kept by the player object that outlives
 // the scenes, still holds the motion taken before. The fresh data gives up its motion too, or
 // the hips would carry the climb forward once more on top of the record's motion.
-TEST(zEntPlayerLedgeRootMotion, PacksLoadedAgainInTheSameRunGiveUpTheMotionAgain) {
-    const std::vector<uint8_t> bytes = grabAnimation();
-    std::vector<uint8_t> raw(bytes.size());
-    switchOn();
-    packLoad first, again;
-    zLedgeGrabParams ledge = {};
-    loadPacks(first, raw, bytes, ledge);
-    ASSERT_GE(ledge.tranCount, 2);
-
+TEST_F(zEntPlayerLedgeRootMotion, PacksLoadedAgainInTheSameRunGiveUpTheMotionAgain) {
     xMemPopBase(first.level);
     zSceneUnloadPlayerPacks();
-    loadPacks(again, raw, bytes, ledge);
-    ASSERT_EQ(again.file, first.file) << "the second load's file should lie where the first's did";
-    EXPECT_NEAR(ledge.zdist, 1.0f, 1e-3f);
-    EXPECT_NEAR(hipsAt(raw.data(), 0.5f).z, 0.0f, 1e-3f);
-    EXPECT_NEAR(hipsAt(raw.data(), 1.0f).z, 0.0f, 1e-3f);
-    switchOn();
+    expectTheNextLoadGaveUpItsMotion();
 }
