@@ -4,7 +4,8 @@
 // (makes resident) in each thread the process starts, drawing or not: the movie's, the
 // sound's and the loader's threads would each pay for the rasteriser's rows. A unit keeps
 // a thread-local pointer instead and asks here for its room the first time the pointer is
-// null; the room is aligned to 64 bytes, zeroed, and freed when the thread ends.
+// null; the room is aligned to 64 bytes, zeroed, resident only where written, ends against a
+// page that may not be touched, and is given back when the thread ends.
 //
 // The code is here, out of line and built once, not in the renderer's units: those are
 // built for several instruction sets and keep their inline code to themselves (see
