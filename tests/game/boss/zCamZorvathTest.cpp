@@ -193,6 +193,21 @@ TEST_F(zCamZorvathTest, SameModeOnlyReloadsTheStagesConfiguration) {
         EXPECT_FLOAT_EQ(got[i], third[i]) << i;
 }
 
+// The third stage's configuration belongs to stage 2 alone: stages 0 and 1 keep rest distance 6,
+// height 3 and look height 2, also right after stage 2's.
+TEST_F(zCamZorvathTest, OnlyStageTwoTakesTheThirdStagesRest) {
+    const struct {
+        uint32_t stage;
+        float distance, height, look;
+    } rows[] = {{2, 7, 3.3f, 1.5f}, {1, 6, 3, 2}, {0, 6, 3, 2}, {2, 7, 3.3f, 1.5f}, {1, 6, 3, 2}};
+    for (const auto& r : rows) {
+        zCamZorvath_StateChange(cams, r.stage, ZORVCAM_BOSS, false);
+        EXPECT_FLOAT_EQ(boss.rest_distance, r.distance) << r.stage;
+        EXPECT_FLOAT_EQ(boss.rest_height, r.height) << r.stage;
+        EXPECT_FLOAT_EQ(boss.rest_lookat_height, r.look) << r.stage;
+    }
+}
+
 // Into the boss camera with a cut: it frames the two points and stands at rest at once,
 // 6 behind the player (away from the boss) and 3 up.
 TEST_F(zCamZorvathTest, CutIntoBossCameraJumpsToRestOnItsTargets) {

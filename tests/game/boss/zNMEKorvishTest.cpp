@@ -330,6 +330,12 @@ TEST_F(zNMEKorvishTest, PickEvadeTakesTheNearestPointAwayElseTheNearestToward) {
         {"excluded", {{-6, 0, 0}, {8, 0, 0}}, 0, 1},
         {"height does not count", {{0, 50, -3}, {5, 0, 0}}, -1, 0},
         {"empty", {}, -1, -1},
+        // A point counts toward the player only above a dot product of 0.5 (60 degrees off);
+        // the angled point is the nearer, so it is chosen only when it counts as away.
+        {"57 degrees off: toward", {{2.516f, 0, 1.634f}, {0, 0, -9}}, -1, 1},
+        {"60 degrees off, dot 0.5: away", {{1.7320508f, 0, 1}, {0, 0, -9}}, -1, 0},
+        {"63 degrees off: away", {{2.673f, 0, 1.362f}, {0, 0, -9}}, -1, 0},
+        {"89 degrees off: away", {{-2.9995f, 0, 0.0524f}, {0, 0, -9}}, -1, 0},
     };
     boss k(NPC_TYPE_KORVISH);
     ready(k);

@@ -169,6 +169,21 @@ TEST_F(ZorvathBeamBoss, TheStagesFallToTheThirdAndADeadBossSaysDeathOnce) {
     EXPECT_EQ(count(0x9800, 36), 1);
 }
 
+// The missile takes 3 of the stage's hit points only when its move is at level 2, else 2.
+TEST_F(ZorvathBeamBoss, TheMissileTakesThreeOnlyAtLevelTwo) {
+    const struct {
+        uint8_t level;
+        int32_t left; // of 6
+    } rows[] = {{0, 4}, {1, 4}, {2, 3}};
+    z.state = ZORV_STUN;
+    for (const auto& r : rows) {
+        z.stage_hp[0] = 6;
+        globals.player.powerUp[ZPLAYER_POWERUP_WAVEGUITAR] = r.level;
+        hit();
+        EXPECT_EQ(z.stage_hp[0], r.left) << "level " << int(r.level);
+    }
+}
+
 TEST_F(ZorvathBeamBoss, TheBucketRidesItsBoneAndIsParkedInThePointOfView) {
     z.state = ZORV_IDLE;
     z.BucketCollideUpdate();

@@ -235,6 +235,35 @@ TEST_F(zNMEHazKindsTest, AnExplosionPuffsRingsEveryElevenFramesWhileUnderEightTe
 
 // ---- The other blasts ---------------------------------------------------------------------------
 
+// A tiki blast lives 0.88 s and reloads its puffs with 2 frames: at 60 Hz the countdown falls
+// below 0 every third update, from the first. Rings come only while f < 0.8: update 43 (f 0.795)
+// is the last; update 46 (f 0.852) is due a ring but lies between 0.8 and 0.9 and has none, nor
+// has any update after it. No owner: no area effect, so each ring has its boom puff too.
+TEST_F(zNMEHazKindsTest, ATikiBlastPuffsRingsOnlyWhileUnderEightTenths) {
+    zNMEHazard* h = launch(12, -1.0f);
+    ASSERT_NE(h->flags & HAZ_FLAG_STARTED, 0u);
+    std::vector<float> fractionAt = {0.0f}; // by update number
+    std::vector<int32_t> ringsAt;
+    while (h->flags != 0 && gUpdate < 100) {
+        const size_t before = gRings.size();
+        frameStep();
+        fractionAt.push_back(h->fraction);
+        if (gRings.size() > before) {
+            ringsAt.push_back(gUpdate);
+            EXPECT_EQ(gRings.size() - before, 2u) << gUpdate;
+        }
+    }
+    ASSERT_GT(fractionAt.size(), 46u);
+    EXPECT_LT(fractionAt[43], 0.8f);
+    EXPECT_GT(fractionAt[46], 0.8f);
+    EXPECT_LT(fractionAt[46], 0.9f);
+    std::vector<int32_t> want;
+    for (int32_t u = 1; u <= 43; u += 3)
+        want.push_back(u);
+    EXPECT_EQ(ringsAt, want);
+    EXPECT_EQ(gRings.size(), 30u);
+}
+
 TEST_F(zNMEHazKindsTest, TheBlastsDifferInLifeGrowthAreaThresholdAndReload) {
     struct row {
         int32_t type;

@@ -671,6 +671,23 @@ TEST_F(zFXGooTest, AFreezeRunsFrozenMeltingIdleWithItsCountdownSnowAndPipeFlag) 
     EXPECT_EQ(gEvents, (std::vector<uint32_t>{715, 716, 551, 25}));
 }
 
+// While freezing both crust radii squared grow by 1.1 each 1/60 s: one such frame from 3 and 4
+// gives 3.3 and 4.4.
+TEST_F(zFXGooTest, OneFreezingFrameGrowsBothCrustRadiiSquaredByATenth) {
+    auto g = pool();
+    ASSERT_EQ(zGooAdd(&g->ent, 1.0f, 0), 1);
+    const xVec3 hit = {1.0f, 0.0f, 1.0f};
+    zFXGooFreeze(g->atomic, &hit, nullptr);
+    const zFXGooInstance& s = zFXGooInstances[0];
+    ASSERT_EQ(s.state, 1u);
+    EXPECT_EQ(s.min, 3.0f);
+    EXPECT_EQ(s.max, 4.0f);
+    zFXUpdate(1.0f / 60.0f);
+    ASSERT_EQ(s.state, 1u);
+    EXPECT_NEAR(s.min, 3.3f, 1e-5f);
+    EXPECT_NEAR(s.max, 4.4f, 1e-5f);
+}
+
 TEST_F(zFXGooTest, TheCountdownNeverShowsMoreThan99) {
     auto g = pool();
     ASSERT_EQ(zGooAdd(&g->ent, 1.0f, 0), 1);

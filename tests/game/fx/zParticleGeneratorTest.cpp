@@ -567,3 +567,39 @@ TEST_F(zParticleGeneratorTest, SplashDropsFlyStraightOrOnAParabola) {
         client.flush();
     }
 }
+
+// A spread of 0.6 turns straight ahead by three angles each in [-0.3, 0.3): the directions
+// scatter evenly about the base, as far to either side, and keep their length; a spread of 0
+// leaves the direction as it is.
+TEST(zParticleGeneratorPerturb, DirectionsSpreadSymmetricallyAboutTheBase) {
+    const xRandSnapshot saved = xrand_Save();
+    xrand_RandomInit();
+    const float half = 0.3f;
+    const int n = 4000;
+    double sx = 0, sy = 0;
+    float lowX = 0, highX = 0, lowY = 0, highY = 0;
+    for (int i = 0; i < n; i++) {
+        xVec3 d = {0, 0, 1};
+        zParticleGenerator::perturb_dir(d, 2 * half);
+        sx += d.x;
+        sy += d.y;
+        lowX = std::min(lowX, d.x);
+        highX = std::max(highX, d.x);
+        lowY = std::min(lowY, d.y);
+        highY = std::max(highY, d.y);
+        ASSERT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0f, 1e-5f);
+    }
+    EXPECT_NEAR(sx / n, 0.0, 0.01);
+    EXPECT_NEAR(sy / n, 0.0, 0.01);
+    // The extremes lie as far out on either side, a little short of the widest turn.
+    EXPECT_NEAR(-lowX, highX, 0.03f);
+    EXPECT_NEAR(-lowY, highY, 0.03f);
+    EXPECT_GT(highX, 0.25f);
+    EXPECT_GT(highY, 0.25f);
+    xVec3 same = {0.6f, 0.0f, 0.8f};
+    zParticleGenerator::perturb_dir(same, 0.0f);
+    EXPECT_FLOAT_EQ(same.x, 0.6f);
+    EXPECT_FLOAT_EQ(same.y, 0.0f);
+    EXPECT_FLOAT_EQ(same.z, 0.8f);
+    xrand_Restore(saved);
+}

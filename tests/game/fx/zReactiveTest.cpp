@@ -293,6 +293,27 @@ TEST_F(zReactiveTest, FireStartsTheBurnWithADiscOfFlamesAndLeavesTheBurntModel) 
     EXPECT_EQ(m->Flags & XMODEL_COLOR_MUL, 0);
 }
 
+// Hit sources 2 to 6 and 19 are fire: they start the burn; every other source is a hit.
+TEST_F(zReactiveTest, HitSourcesTwoToSixAndNineteenBurnAndTheOthersHit) {
+    const struct {
+        int32_t source;
+        bool burns;
+    } rows[] = {{0, false}, {1, false}, {2, true},   {3, true},  {4, true},  {5, true},
+                {6, true},  {7, false}, {18, false}, {19, true}, {20, false}};
+    loadAssets({ranm({kKelp})});
+    std::vector<zEntSimpleObj*> kelps;
+    for (size_t i = 0; i < std::size(rows); i++)
+        kelps.push_back(&object(kBase, float(i)));
+    zReactiveSceneEnter();
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const size_t discs = sDiscs.size();
+        zReactiveDamage(*kelps[i], static_cast<zHitSource>(rows[i].source), 5.0f);
+        EXPECT_EQ(sDiscs.size() - discs, rows[i].burns ? 1u : 0u) << rows[i].source;
+        EXPECT_EQ(stateOf(*kelps[i]), rows[i].burns ? S().genres[0].burn : S().genres[0].hit)
+            << rows[i].source;
+    }
+}
+
 TEST_F(zReactiveTest, AHitPlaysTheHitAndWithoutIdleTheReactionEndsAfterIt) {
     loadAssets({ranm({kRock})});
     zEntSimpleObj& rock = object(kBase2, 0);

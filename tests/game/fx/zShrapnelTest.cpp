@@ -528,6 +528,38 @@ TEST_F(zShrapnelTest, MostBouncesZeroEndsAtTheFirstHitAndHandsItsFallToTheEndBur
     EXPECT_EQ(zShrapnel_Projectiles(), nullptr);
 }
 
+// A projectile bounces while its count of hits is at most its most bounces: with 2 it bounces
+// at its first two hits and ends at the third, long before its life runs out. Dropped onto
+// the ground without loss, it meets it at 0.225 s and about every 0.45 s after.
+TEST_F(zShrapnelTest, MostBouncesTwoBouncesTwiceAndEndsAtTheThirdHit) {
+    loadShrp({});
+    proj drop;
+    drop.flags = 0x9;
+    drop.gravity = 10.0f;
+    drop.most = 2;
+    drop.bounce = 1.0f;
+    drop.life = 5.0f;
+    drop.launch.off = {0.0f, radius + 0.253125f, 0.0f};
+    bytes b = shrp("twice", 1);
+    putProj(b, drop);
+    restart();
+    loadShrp({{"twice", b}});
+    launch("twice", &parent);
+    int32_t most = -1; // -1 until it flies
+    float endedAt = -1.0f;
+    for (int i = 1; i <= 100 && endedAt < 0.0f; i++) {
+        frames(1, 0.02f);
+        if (zShrapnel_Projectiles() != nullptr)
+            most = std::max(most, zShrapnel_Projectiles()->proj.bounces);
+        else if (most >= 0)
+            endedAt = 0.02f * float(i);
+    }
+    EXPECT_EQ(most, 2);
+    // Each hit is seen the frame after it, and each bounce starts its next flight then.
+    EXPECT_GT(endedAt, 1.125f);
+    EXPECT_LT(endedAt, 1.3f) << "ended at the third hit, not by its life";
+}
+
 TEST_F(zShrapnelTest, ParticleSettingsAreANativeCopyAndTheAssetStaysAsRead) {
     bytes b = shrp("puff", 1);
     putHead(b, ZFRAG_PARTICLE, 1, 0, 1.0f, 0.0f);

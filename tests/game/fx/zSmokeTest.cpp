@@ -361,3 +361,35 @@ TEST_F(zSmokeTest, SplashesRegisterSixSystemsAndDoNothingElse) {
     zSplashSceneEnter();
     EXPECT_EQ(zSplashSystemId(ZSPLASH_DRIPS), 5);
 }
+
+// Each system is registered with blend words 5 and 2 and no texture or flags: a description
+// of its format with exactly those words joins its bucket; other words make a bucket apart.
+TEST_F(zSmokeTest, EachSplashSystemIsRegisteredWithBlendWordsFiveAndTwo) {
+    xParticleBatchSceneEnter();
+    zSplashSceneEnter();
+    const ptank_group_type format[ZSPLASH_SYSTEMS] = {PGT_POS_COLOR_SIZE, PGT_COLOR_MAT,
+                                                      PGT_COLOR_MAT,      PGT_POS_COLOR_SIZE,
+                                                      PGT_COLOR_MAT,      PGT_POS_COLOR_SIZE};
+    auto probe = [](ptank_group_type f, uint32_t src, uint32_t dst) {
+        xParticleBatchSystem d{};
+        d.format = f;
+        d.src_blend = src;
+        d.dst_blend = dst;
+        d.particle_size = 48;
+        d.update = [](uint8_t*, int32_t count, ptank_pool&, void*, float) { return count; };
+        return xParticleBatchAddSystem(d);
+    };
+    const struct {
+        uint32_t src, dst;
+        bool joins;
+    } words[] = {{5, 2, true}, {4, 2, false}, {6, 2, false}, {5, 1, false}, {5, 3, false}};
+    for (int i = 0; i < ZSPLASH_SYSTEMS; i++)
+        for (const auto& w : words) {
+            const int32_t p = probe(format[i], w.src, w.dst);
+            ASSERT_GE(p, 0);
+            const int32_t mine =
+                xParticleBatchBucketOf(zSplashSystemId(static_cast<zSplashSystem>(i)));
+            EXPECT_EQ(xParticleBatchBucketOf(p) == mine, w.joins)
+                << "system " << i << " words " << w.src << ", " << w.dst;
+        }
+}

@@ -175,6 +175,38 @@ TEST_F(RobotTest, ALongLegRoundsTheCornerOnFourCurvePointsKeepingTheHeight) {
     EXPECT_EQ(arrivals()[1].first, 0x102u);
 }
 
+// A zig-zag of long legs doubling back: after the first corner the robot must turn nearly half
+// a circle, and does it at 4 pi rad/s: some frame turns by more than 2 pi dt, none by more
+// than 4 pi dt.
+TEST_F(RobotTest, ASharpSmoothedCornerTurnsAtFourPiRadiansASecond) {
+    path p({{{0, 0, 0}}, {{4, 0, 0}}, {{0, 0, 1}}, {{4, 0, 2}}, {{0, 0, 3}}}, true);
+    listen(p);
+    arrivals().clear();
+    brain();
+    robot.flg_move |= 0x2;
+    robot.mat.pos = {0, 0, 0};
+    robot.navnet.last = &p.pts[4];
+    robot.navnet.current = &p.pts[0];
+    robot.navnet.next = &p.pts[1];
+    robot.navnet.afterNext = &p.pts[2];
+    robot.StdTyp_Process(dt);
+    ASSERT_EQ(active(), NME_GOAL_PATROL);
+    auto* g = static_cast<zNMEGoalPatrol*>(robot.psyche->FindGoal(NME_GOAL_PATROL));
+    ASSERT_TRUE(g->flg_patrol & NME_PATROL_SMOOTH);
+    float most = 0.0f; // the largest turn of a frame after the first corner
+    for (float t = 0.0f; arrivals().size() < 3 && t < 60.0f; t += dt) {
+        const float h0 = heading(robot.mat);
+        robot.StdTyp_Process(dt);
+        float turn = std::fabs(heading(robot.mat) - h0);
+        turn = std::min(turn, 2.0f * xPI - turn);
+        EXPECT_LE(turn, 4.0f * xPI * dt * 1.001f);
+        if (!arrivals().empty())
+            most = std::max(most, turn);
+    }
+    ASSERT_EQ(arrivals().size(), 3u);
+    EXPECT_GT(most, 2.0f * xPI * dt * 1.001f);
+}
+
 TEST_F(RobotTest, APathThatEndsSetsIdle) {
     path p({{{0, 0, 0}}, {{1, 0, 0}}});
     brain();
