@@ -26,7 +26,12 @@ bool sHookRegistered = false;
 // come from the PC and last for the whole process. The largest picture is 640 x 576.
 constexpr uint32_t XFB_MAX_W = 640;
 constexpr uint32_t XFB_MAX_H = 576;
-alignas(16) uint8_t sXfbPixels[2][XFB_MAX_W * XFB_MAX_H * 4];
+// On 32 bytes, as the console's frame buffers are: the scratch memory lent from the hidden one
+// starts at its address rounded up to 32 and ends FB_XRES x FB_YRES x 2 bytes after it, so a
+// buffer off that step would lose 16 bytes to the rounding and refuse a whole frame's copy,
+// by where the linker happened to put it.
+alignas(32) uint8_t sXfbPixels[2][XFB_MAX_W * XFB_MAX_H * 4];
+static_assert(sizeof(sXfbPixels[0]) % 32 == 0, "the second buffer starts on 32 bytes too");
 VIFrameBuffer sXfb[2] = {{0, 0, sXfbPixels[0]}, {0, 0, sXfbPixels[1]}};
 
 void onPowerOff() {

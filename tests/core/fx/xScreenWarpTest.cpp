@@ -5,8 +5,10 @@
 #include "core/mem/xMemMgr.h"
 #include "core/str/xString.h"
 #include "host/gfx/hostGxCopy16.h"
+#include "host/gfx/hostRwEngine.h"
 #include "host/gfx/hostRwIm2D.h"
 #include "host/os/hostOS.h"
+#include "platform/render/iDraw.h"
 #include "platform/system/iSystem.h"
 #include "testGolden.h"
 #include "testKit.h"
@@ -238,6 +240,20 @@ TEST_F(screenWarp, TheFrameIsCopiedAndDrawnBackOnlyWithAWarperOnScreen) {
     EXPECT_EQ(p[0], (13 & 0xF8) | (13 >> 5));
     EXPECT_EQ(p[1], (17 & 0xFC) | (17 >> 6));
     EXPECT_EQ(p[2], (250 & 0xF8) | (250 >> 5));
+}
+
+// The frame's 16-bit copy, W x H x 2 bytes, is all the hidden frame buffer's scratch memory
+// holds: the kit's frame buffers start on 32 bytes, as the console's do, so none of it is lost
+// to rounding and the copy lands at the buffer's first byte, wherever the buffers lie.
+TEST_F(screenWarp, TheCopyFillsTheHiddenFrameBufferFromItsFirstByte) {
+    startCamera(128, 96);
+    VIFrameBuffer* shown = nullptr;
+    VIFrameBuffer* hidden = nullptr;
+    RwGameCubeGetXFBs(&shown, &hidden);
+    ASSERT_NE(hidden, nullptr);
+    iXFBreset();
+    EXPECT_EQ(iXFBalloc(128 * 96 * 2), static_cast<void*>(hidden->pixels));
+    EXPECT_EQ(iXFBalloc(1), reinterpret_cast<void*>(IXFB_EXHAUSTED));
 }
 
 TEST_F(screenWarp, AStaticLensAtTheCentre) {
