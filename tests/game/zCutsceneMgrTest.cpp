@@ -521,3 +521,60 @@ TEST_F(zCutsceneMgrTest, ACutsceneWithAnEffectTableRunsItWhileItPlays) {
     player.csn.toc.info = nullptr;
     std::memcpy(g_cutmap, saved, sizeof saved);
 }
+
+// A cutscene torn down by the scene's exit or by a reset still ends its effect table: the
+// running entry gets its ending call, the callback object lets go of the table, and the next
+// cutscene prepares its own table afresh.
+TEST_F(zCutsceneMgrTest, ATeardownEndsTheEffectTableAndTheNextCutscenePreparesAgain) {
+    NCINCutMap* saved[NCIN_REGISTRY_SLOTS];
+    std::memcpy(saved, g_cutmap, sizeof saved);
+    std::memset(g_cutmap, 0, sizeof g_cutmap);
+    zCineFXStartup();
+    xCutsceneInfo info{};
+    info.assetID = xStrHash("cin_test");
+    player.csn.toc.info = &info;
+    NCINEntry* streak = &CineFXTableTest::g_TR02_cin_test[1];
+
+    struct teardown {
+        const char* name;
+        void (*run)(zCutsceneMgr&);
+    } teardowns[] = {
+        {"scene exit", [](zCutsceneMgr& m) { zCutsceneMgrFinishExit(&m.base); }},
+        {"reset",
+         [](zCutsceneMgr& m) {
+             zEntEvent(nullptr, 0, &m.base, 10, nullptr, xParamWidget::none(), 0,
+                       FORCE_EVENT_ALWAYS);
+         }},
+    };
+    for (const teardown& t : teardowns) {
+        SCOPED_TRACE(t.name);
+        player.csn.time = 0.0f;
+        player.csn.nosey = nullptr;
+        preload();
+        update(0.05f);
+        update();
+        ASSERT_TRUE(streak->flags & NCIN_FLAG_ACTIVE);
+        ASSERT_EQ(g_noz_ncin->table, CineFXTableTest::g_TR02_cin_test);
+
+        t.run(mgr);
+        EXPECT_EQ(mgr.csn, nullptr);
+        EXPECT_FALSE(streak->flags & NCIN_FLAG_ACTIVE);
+        EXPECT_TRUE(streak->flags & NCIN_FLAG_DONE) << "its one ending call";
+        EXPECT_EQ(g_noz_ncin->table, nullptr);
+        EXPECT_EQ(g_noz_ncin->mgr, nullptr);
+        EXPECT_EQ(player.csn.nosey, nullptr);
+
+        // The next cutscene: its table is prepared again before it runs.
+        player.csn.time = 0.0f;
+        preload();
+        update(0.05f);
+        EXPECT_EQ(streak->flags, NCIN_FLAG_FIRSTUPD | NCIN_FLAG_FIRSTFRAME);
+        EXPECT_EQ(g_noz_ncin->table, CineFXTableTest::g_TR02_cin_test);
+        mgr.stop = 1;
+        update();
+        ASSERT_EQ(globals.cmgr, nullptr);
+    }
+
+    player.csn.toc.info = nullptr;
+    std::memcpy(g_cutmap, saved, sizeof saved);
+}
