@@ -392,10 +392,11 @@ void zCutsceneMgrUpdate(xBase* b, xScene* sc, float dt) {
     } else if (mgr->ending) {
         endCutscene(mgr, sc, dt);
     } else if (csn->aborted != 0) {
-        if (sPlayer.destroy(csn) != 0) {
-            endEffects(mgr, sc, dt);
+        // The effect table is found through the cutscene, which its release clears: the
+        // effects end first.
+        endEffects(mgr, sc, dt);
+        if (sPlayer.destroy(csn) != 0)
             dropCutscene(mgr);
-        }
     } else if (csn->ready == 0) {
         sPlayer.loadStep(csn);
         if (csn->ready != 0) {
