@@ -1113,7 +1113,7 @@ TEST_F(zNMETikiTest, TheLoveyDrawsByItsOwnStepsWithASimpleShadowWhenFar) {
         SCOPED_TRACE(c.name);
         tiki t(49, {0, 0, 0});
         movePlayer({6.0f, 0.0f, 0.0f});
-        ASSERT_LT(t.LoveyShadowStrength(), 0.5f);
+        EXPECT_LT(t.LoveyShadowStrength(), 0.5f);
         xModelInstance second{};
         second.Mat = t.mats;
         second.Alpha = 0.25f;
