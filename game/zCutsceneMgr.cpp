@@ -145,6 +145,15 @@ void emittersFollowTime(const zCutsceneMgr* mgr, float t) {
     }
 }
 
+// The cutscene's effect table gets its ending calls while the cutscene is still there to
+// name it; the next cutscene then prepares its own afresh.
+void endEffects(zCutsceneMgr* mgr, xScene* sc, float dt) {
+    if (!sCineFXRunning)
+        return;
+    zCineFXCutsceneDone(sc, dt, mgr);
+    sCineFXRunning = false;
+}
+
 // The cutscene is gone: the manager is idle again and the camera gets its view back.
 void dropCutscene(zCutsceneMgr* mgr) {
     emittersOff(mgr);
@@ -182,10 +191,7 @@ void preloadNextForced() {
 }
 
 void endCutscene(zCutsceneMgr* mgr, xScene* sc, float dt) {
-    if (sCineFXRunning) {
-        zCineFXCutsceneDone(sc, dt, mgr);
-        sCineFXRunning = false;
-    }
+    endEffects(mgr, sc, dt);
     // A cutscene that cannot be released yet is tried again next update; the end itself is
     // announced once.
     const bool announced = mgr->ending != 0;
@@ -313,8 +319,10 @@ int32_t zCutsceneMgrEventCB(xBase*, xBase* to, uint32_t event, const float* para
     switch (event) {
     case EVENT_RESET:
         xBaseReset(&mgr->base, &mgr->asset->base);
-        if (mgr->csn != nullptr)
+        if (mgr->csn != nullptr) {
+            endEffects(mgr, globals.sceneCur, 0.0f);
             sPlayer.destroy(mgr->csn);
+        }
         mgr->csn = nullptr;
         mgr->ending = 0;
         // An active manager without its cutscene would be driven on nothing.
@@ -384,13 +392,11 @@ void zCutsceneMgrUpdate(xBase* b, xScene* sc, float dt) {
     } else if (mgr->ending) {
         endCutscene(mgr, sc, dt);
     } else if (csn->aborted != 0) {
-        if (sPlayer.destroy(csn) != 0) {
-            if (sCineFXRunning) {
-                zCineFXCutsceneDone(sc, dt, mgr);
-                sCineFXRunning = false;
-            }
+        // The effect table is found through the cutscene, which its release clears: the
+        // effects end first.
+        endEffects(mgr, sc, dt);
+        if (sPlayer.destroy(csn) != 0)
             dropCutscene(mgr);
-        }
     } else if (csn->ready == 0) {
         sPlayer.loadStep(csn);
         if (csn->ready != 0) {
@@ -439,6 +445,7 @@ void zCutsceneMgrFinishExit(xBase* b) {
         xSndMgrUpdate();
         iVSync();
     }
+    endEffects(mgr, globals.sceneCur, 0.0f);
     if (sPlayer.destroy(mgr->csn) != 0) {
         sendPlayer(EVENT_CONTROL_ON);
         sendPlayer(EVENT_VISIBLE);

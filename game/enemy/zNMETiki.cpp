@@ -11,6 +11,7 @@
 #include "core/mem/xMemMgr.h"
 #include "core/mem/xOrdArray.h"
 #include "core/fx/xShadow.h"
+#include "core/fx/xShadowSimple.h"
 #include "core/model/xModel.h"
 #include "core/pack/xST.h"
 #include "core/scene/xScene.h"
@@ -32,6 +33,7 @@
 #include "game/entity/zThrown.h"
 #include "game/event/zEvent.h"
 #include "game/fx/zFX.h"
+#include "game/fx/zParPTank.h"
 #include "game/fx/zShrapnel.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerDamage.h"
@@ -51,6 +53,8 @@
 uint32_t g_hash_tikianim[2] = {0, 0};
 zNMETiki* orphanList = nullptr;
 void (*zNMETiki_FloorRay)(xScene*, xRay3*, xCollis*) = xRayHitsTikiLandableScene;
+void (*zNMETiki_SpawnBubbles)(xVec3*, xVec3*, unsigned int, float) =
+    static_cast<void (*)(xVec3*, xVec3*, unsigned int, float)>(zParPTankSpawnBubbles);
 
 // The lit fuse: white sparks that shrink to nothing over a tenth of a second, thrown out of a
 // small ring round the burning bone, and grey smoke that swells as it rises and fades.
@@ -200,6 +204,10 @@ const float kWalkSparks[4] = {0.3f, 0.55f, 0.75f, 1.5f};
 const float kWalkSmoke[4] = {0.25f, 0.5f, 0.75f, 1.5f};
 const xVec3 kTipOff[4] = {{0.7f, 1.0f, 0.0f}, {0.34f, 0.0f, 0.0f}, {0.4f, 0.0f, 0.0f}, {0.4f, 0.0f, 0.0f}};
 
+// The lovey's bubbles leave its model's origin along its own down axis.
+const xVec3 kHovBubOffset = {0.0f, 0.0f, 0.0f};
+const xVec3 kHovBubOrient = {0.0f, -1.0f, 0.0f};
+
 float clampf(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
@@ -338,9 +346,9 @@ xVec3 fusePoint(zNMETiki& t, int32_t seg, xVec3* dir) {
     const xMat4x3* world = m->Mat;
     const int32_t bone = kFuseBones[seg];
     xMat4x3 mat = *world;
-    if (bone < static_cast<int32_t>(m->BoneCount) && m->Mat != nullptr) {
-        // Bone k is matrix k + 1 of the instance, in the model's frame.
-        xMat4x3Mul(&mat, &m->Mat[bone + 1], world);
+    if (bone <= static_cast<int32_t>(m->BoneCount)) {
+        // Bone k is matrix k of the instance (matrix 0 is the root), in the model's frame.
+        xMat4x3Mul(&mat, &m->Mat[bone], world);
     }
     // A ring wants a unit axis; a scaled model's rows are longer than one.
     if (xVec3Normalize(dir, &mat.at) < 0.00001f)
@@ -888,8 +896,9 @@ float zNMETiki::LoveyShadowStrength() const {
 
 namespace {
 
-// The lovey's shadow projected straight down from below it, turned with the camera.
-void loveyShadow(zNMETiki& t, float s) {
+// The lovey's shadow projected straight down from below it, turned with the camera. True
+// when the cache found level geometry to fall on.
+bool loveyShadow(zNMETiki& t, float s) {
     static xShadowCache cache;
     if (s > 1.0f)
         s = 1.0f;
@@ -915,48 +924,89 @@ void loveyShadow(zNMETiki& t, float s) {
         if (xShadowReceiveShadowSetup(e))
             xShadowReceiveShadow(e, s, 1, &projector, sHelmetRast);
     }
+    return cache.polyCount > 0;
 }
 
-} // namespace
-
-void zNMETiki::Render() {
-    // The lovey's projected shadow, only near the first character and with its texture.
-    if (IsLovey() && ent.model != nullptr && ent.model->Mat != nullptr && xEntIsVisible(&ent) &&
-        (ent.model->Flags & 0x400) == 0 && sHelmetRast != nullptr) {
-        const float s = LoveyShadowStrength();
-        if (s > 0.0f)
-            loveyShadow(*this, s);
-    }
-    cullBits = 0;
-    xModelInstance* m = ent.model;
-    if (m == nullptr || !xEntIsVisible(&ent)) {
-        cullBits = 1;
-        return;
-    }
-    // The camera fade: a tiki the camera nearly touches fades out.
+// The camera fade of both kinds of drawing: a tiki the camera nearly touches fades out. The
+// model's alpha after this frame's step.
+float cameraFade(zNMETiki& t) {
+    xModelInstance* m = t.ent.model;
     float d = 2.0f;
     if ((globals.player.controlOwner & 0x23F3u) == 0)
         if (const xMat4x3* cam = zCamGetMatrix()) {
-            const xVec3 v = ent.bound.box.center - cam->pos;
+            const xVec3 v = t.ent.bound.box.center - cam->pos;
             d = v.x * cam->at.x + v.y * cam->at.y + v.z * cam->at.z;
         }
     if (d < 0.0f)
-        cullBits = 1;
+        t.cullBits = 1;
     const float step = kFadeRate * (gVidMode == 1 ? 0.02f : 1.0f / 60.0f);
     if (d < kFadeNear)
         m->Alpha = std::fmax(0.0f, m->Alpha - step);
     else
         m->Alpha = std::fmin(1.0f, m->Alpha + step);
-    if (m->Alpha <= 0.0f)
+    return m->Alpha;
+}
+
+void genericTikiRender(zNMETiki& t) {
+    t.cullBits = 0;
+    xModelInstance* m = t.ent.model;
+    if (m == nullptr || !xEntIsVisible(&t.ent)) {
+        t.cullBits = 1;
+        return;
+    }
+    if (cameraFade(t) <= 0.0f)
         return;
     // A model without bones is drawn with its idle pose applied; RenderExtra puts its world
     // matrix back after the enemy module's post-render pass.
-    if (animMats != nullptr && m->Mat != nullptr) {
-        flg_request |= NME_REQ_RENDER_EXTRA;
-        animMats[1] = *m->Mat;
-        xMat4x3Mul(m->Mat, &animMats[0], &animMats[1]);
+    if (t.animMats != nullptr && m->Mat != nullptr) {
+        t.flg_request |= NME_REQ_RENDER_EXTRA;
+        t.animMats[1] = *m->Mat;
+        xMat4x3Mul(m->Mat, &t.animMats[0], &t.animMats[1]);
     }
-    xEntRender(&ent);
+    xEntRender(&t.ent);
+}
+
+// The lovey: its projected shadow near the first character, the model culled together with
+// the point its shadow falls to, and a simple shadow when far or with no floor under it.
+void loveyTikiRender(zNMETiki& t) {
+    xModelInstance* m = t.ent.model;
+    if (m == nullptr || m->Mat == nullptr || !xEntIsVisible(&t.ent) ||
+        (m->Flags & XMODEL_HIDDEN) != 0)
+        return;
+    const float s = t.LoveyShadowStrength();
+    bool floorFound = false;
+    if (s > 0.0f && sHelmetRast != nullptr)
+        floorFound = loveyShadow(t, s);
+
+    t.cullBits = 0;
+    xSphere sphere = {m->Mat->pos, 0.0f};
+    RwSphere world{};
+    if (m->Atomic != nullptr &&
+        iModelWorldBoundSphere(m->Atomic, reinterpret_cast<const RwMatrix*>(m->Mat), &world) !=
+            nullptr)
+        sphere = {{world.center.x, world.center.y, world.center.z}, world.radius};
+    xVec3 below = m->Mat->pos - xVec3{0.0f, 10.0f, 0.0f};
+    int32_t shadowCulled = 0;
+    if (xModelSphereCullPlusShadow(&sphere, &below, &shadowCulled) != 0) {
+        t.cullBits = 1;
+    } else {
+        const float alpha = cameraFade(t);
+        for (xModelInstance* other = m->Next; other != nullptr; other = other->Next)
+            other->Alpha = alpha;
+        if (alpha > 0.0f)
+            xModelRender(m);
+    }
+    if ((s < 0.5f || !floorFound) && shadowCulled == 0 && t.ent.simpShadow != nullptr)
+        xShadowSimple_Add(t.ent.simpShadow, &t.ent, 0.667f, 1.0f);
+}
+
+} // namespace
+
+void zNMETiki::Render() {
+    if (IsLovey())
+        loveyTikiRender(*this);
+    else
+        genericTikiRender(*this);
 }
 
 void zNMETiki::RenderExtra() {
@@ -1077,14 +1127,53 @@ void zNMETiki::BubbleStep(float dt) {
         return;
     if (bubbleBurst == 0.5f)
         cnt_bubbleBursts++;
-    // The stream itself: a few bubbles a frame falling from under the lovey.
-    xVec3 at = *me;
-    zFX_SpawnBubbleTrail(&at, 2);
+    HoverBubStream(dt);
     bubbleBurst = countDown(bubbleBurst, dt);
     if (bubbleBurst < 0.0f) {
         bubbleTimer = 24.0f * (1.0f + 0.25f * (urand() - 0.5f));
         bubbleBurst = 0.5f;
     }
+}
+
+void zNMETiki::HoverBubStream(float) {
+    const xMat4x3* m = ent.model != nullptr ? ent.model->Mat : nullptr;
+    if (m == nullptr)
+        return;
+    xVec3 origin;
+    xMat4x3Toworld(&origin, m, &kHovBubOffset);
+    xVec3 down = kHovBubOrient;
+    if (xVec3Normalize(&down, &down) < 0.00001f)
+        down = {0.0f, 0.0f, 1.0f};
+    xVec3 dir = m->right * down.x + m->up * down.y + m->at * down.z;
+    HoverBubCone(&origin, &dir, 2, 0.45f, 0.05f, 3.0f, 0.25f, 0.55f);
+}
+
+void zNMETiki::HoverBubCone(xVec3* origin, xVec3* dir, int count, float spread, float radius,
+                            float speed, float speedRand, float size) {
+    if (count < 1)
+        return;
+    const unsigned int n = static_cast<unsigned int>(count);
+    xVec3* pos = static_cast<xVec3*>(iMemPushTemp(2u * n * sizeof(xVec3)));
+    if (pos == nullptr)
+        return;
+    xVec3* vel = pos + n;
+    const xVec3& d = *dir;
+    xVec3 u = {d.y - d.z, d.z - d.x, d.x - d.y};
+    xVec3Normalize(&u, &u);
+    xVec3 w;
+    xVec3Cross(&w, &u, &d);
+    for (unsigned int i = 0; i < n; i++) {
+        const float a =
+            (2.0f * kPi / static_cast<float>(count)) * (static_cast<float>(i) + urand()) - kPi;
+        const xVec3 across = u * icos(a) + w * isin(a);
+        pos[i] = *origin + across * (radius * urand());
+        xVec3 v = d + across * (spread * urand());
+        v.normalize();
+        vel[i] = v * (speed + speedRand * urand());
+    }
+    if (zNMETiki_SpawnBubbles != nullptr)
+        zNMETiki_SpawnBubbles(pos, vel, n, size);
+    iMemPopTemp(pos);
 }
 
 // ---- stacking and support ------------------------------------------------------------------------

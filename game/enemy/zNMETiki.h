@@ -148,6 +148,13 @@ class zNMETiki : public zNMECommon {
     void IdleAnimStep(float dt);
     // The lovey's bubble timing near the player.
     void BubbleStep(float dt);
+    // One frame of the lovey's trail: a cone of bubbles falling along its own down axis.
+    void HoverBubStream(float dt);
+    // `count` bubbles from a disc of `radius` round the origin, across the direction (one in
+    // each of `count` equal sectors), flying along the direction spread sideways by up to
+    // `spread`, at speed + speedRand x r; into the bubble tank at `size`.
+    void HoverBubCone(xVec3* origin, xVec3* dir, int count, float spread, float radius, float speed,
+                      float speedRand, float size);
     // The strength of the lovey's projected shadow: 1 - d2 / 25 from the horizontal distance to
     // the player's model (so nothing beyond 5), -1 while the first character is not played.
     float LoveyShadowStrength() const;
@@ -274,3 +281,6 @@ void zNMETiki_SetDyingDelay(zNMECommon* nme, float delay);
 void zNMETiki_SceneExit();
 // The floor query of the support search; tests put their own floor here.
 extern void (*zNMETiki_FloorRay)(xScene* scene, xRay3* ray, xCollis* coll);
+// Where the lovey's bubbles go (the bubble tank); tests put their own here.
+extern void (*zNMETiki_SpawnBubbles)(xVec3* positions, xVec3* velocities, unsigned int count,
+                                     float size);

@@ -652,10 +652,11 @@ int32_t zNMETurBarrel::BangBang() {
         return 0;
     }
     h->owner = &ent.base;
-    // The muzzle sits in the gun's bone; a model without that bone fires from its root.
+    // The muzzle sits in the gun's bone, matrix 16 (entry 0 is the root, bone b entry b); a
+    // model without that bone fires from its root.
     xVec3 inModel = Barrel::Shoot::vec_offsetGun;
     const xModelInstance* model = ent.model;
-    if (model->BoneCount > 16) {
+    if (model->BoneCount >= 16) {
         xVec3 off = Barrel::Shoot::vec_offsetGun;
         xMat4x3Toworld(&inModel, &model->Mat[16], &off);
     }

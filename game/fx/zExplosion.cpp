@@ -1417,6 +1417,26 @@ void scene_exit() {
     S = {};
 }
 
+void reset() {
+    // From the last, so that no presence moves while the ones before it go.
+    while (S.presi != nullptr && S.presi_size > 0) {
+        presence& p = S.presi[S.presi_size - 1];
+        if (p.owner != nullptr && p.owner->pres == &p)
+            p.owner->stop(); // its trail ends, and takes the presence with it
+        else
+            removePresence(S.presi_size - 1);
+    }
+    S.motes_used = 0;
+    S.sparks_used = 0;
+    S.streaks_used = 0;
+    S.spark_emitters_used = 0;
+    S.streak_emitters_used = 0;
+    for (int32_t g = 0; g < S.spark_groups_used; g++)
+        S.spark_groups[g].first = S.spark_groups[g].count = 0;
+    for (int32_t g = 0; g < S.streak_groups_used; g++)
+        S.streak_groups[g].first = S.streak_groups[g].count = 0;
+}
+
 void emit(int32_t type, const xVec3& point) {
     if (!valid(type) || S.motes == nullptr)
         return;

@@ -214,6 +214,9 @@ int32_t find_type(uint32_t id);
 void scene_enter();
 // Forgets the scene's buffers and types.
 void scene_exit();
+// Scene reset: ends every presence (its tree entry erased and returned, its trail stopped),
+// mote, spark, streak and emitter, so that nothing outlives the reset of the transient tree.
+void reset();
 // Sets off an explosion of the type at the point; nothing for an index outside the table.
 void emit(int32_t type, const xVec3& point);
 // Moves motes, ages presences (damaging what they touch), runs the emitters, sparks and

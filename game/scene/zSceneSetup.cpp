@@ -73,6 +73,7 @@
 #include "game/event/zEvent.h"
 #include "game/fx/zCineFX.h"
 #include "game/fx/zDust.h"
+#include "game/fx/zExplosion.h"
 #include "game/fx/zFX.h"
 #include "game/fx/zFire.h"
 #include "game/fx/zFlameEmitter.h"
@@ -672,6 +673,9 @@ void zSceneReset() {
     z::lightweight_manager::reset();
     zCameraTweakGlobal_Reset();
     zCamMarkerReset();
+    // Explosions give their tree entries back before the tree is emptied: a presence left
+    // over would later free an entry that a new flame took.
+    zExplosion::reset();
     xTransient::reset();
     zFire::reset();
     zFlameEmitter::fire_reset();

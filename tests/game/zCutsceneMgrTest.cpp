@@ -40,6 +40,7 @@ struct standIn {
     int updates = 0;
     int destroyFailures = 0; // releases refused before one succeeds
     int destroys = 0;
+    bool destroyClears = false; // a release empties the record, as the cutscene player's does
     bool endsAfterUpdate = false;
     uint32_t createdId = 0;
     uint32_t createdOptions = 0;
@@ -55,12 +56,14 @@ const zCutscenePlayer kStandIn = {
         gStandIn->csn.ready = gStandIn->loadStepsToReady == 0 ? 1 : 0;
         return &gStandIn->csn;
     },
-    [](xCutscene*) -> int32_t {
+    [](xCutscene* c) -> int32_t {
         gStandIn->destroys++;
         if (gStandIn->destroyFailures > 0) {
             gStandIn->destroyFailures--;
             return 0;
         }
+        if (gStandIn->destroyClears)
+            *c = {};
         return 1;
     },
     [](xCutscene*) -> int32_t { return 1; },
@@ -517,6 +520,70 @@ TEST_F(zCutsceneMgrTest, ACutsceneWithAnEffectTableRunsItWhileItPlays) {
     EXPECT_TRUE(streak->flags & NCIN_FLAG_DONE) << "its one ending call";
     EXPECT_EQ(player.csn.nosey, nullptr);
     EXPECT_EQ(g_noz_ncin->table, nullptr);
+
+    player.csn.toc.info = nullptr;
+    std::memcpy(g_cutmap, saved, sizeof saved);
+}
+
+// A cutscene torn down by the scene's exit, by a reset or by its abort still ends its effect
+// table before the release empties the cutscene's record: the running entry gets its ending
+// call, the callback object lets go of the table, and the next cutscene prepares its own table
+// afresh.
+TEST_F(zCutsceneMgrTest, ATeardownEndsTheEffectTableAndTheNextCutscenePreparesAgain) {
+    NCINCutMap* saved[NCIN_REGISTRY_SLOTS];
+    std::memcpy(saved, g_cutmap, sizeof saved);
+    std::memset(g_cutmap, 0, sizeof g_cutmap);
+    zCineFXStartup();
+    xCutsceneInfo info{};
+    info.assetID = xStrHash("cin_test");
+    player.destroyClears = true;
+    NCINEntry* streak = &CineFXTableTest::g_TR02_cin_test[1];
+
+    struct teardown {
+        const char* name;
+        void (*run)(zCutsceneMgr&);
+    } teardowns[] = {
+        {"scene exit", [](zCutsceneMgr& m) { zCutsceneMgrFinishExit(&m.base); }},
+        {"reset",
+         [](zCutsceneMgr& m) {
+             zEntEvent(nullptr, 0, &m.base, 10, nullptr, xParamWidget::none(), 0,
+                       FORCE_EVENT_ALWAYS);
+         }},
+        {"abort",
+         [](zCutsceneMgr& m) {
+             m.csn->aborted = 1;
+             zCutsceneMgrUpdate(&m.base, nullptr, 1.0f / 60.0f);
+         }},
+    };
+    for (const teardown& t : teardowns) {
+        SCOPED_TRACE(t.name);
+        player.csn = {};
+        player.csn.toc.info = &info;
+        preload();
+        update(0.05f);
+        update();
+        ASSERT_TRUE(streak->flags & NCIN_FLAG_ACTIVE);
+        ASSERT_EQ(g_noz_ncin->table, CineFXTableTest::g_TR02_cin_test);
+
+        t.run(mgr);
+        EXPECT_EQ(mgr.csn, nullptr);
+        EXPECT_FALSE(streak->flags & NCIN_FLAG_ACTIVE);
+        EXPECT_TRUE(streak->flags & NCIN_FLAG_DONE) << "its one ending call";
+        EXPECT_EQ(g_noz_ncin->table, nullptr);
+        EXPECT_EQ(g_noz_ncin->mgr, nullptr);
+        EXPECT_EQ(player.csn.nosey, nullptr);
+
+        // The next cutscene: its table is prepared again before it runs.
+        player.csn = {};
+        player.csn.toc.info = &info;
+        preload();
+        update(0.05f);
+        EXPECT_EQ(streak->flags, NCIN_FLAG_FIRSTUPD | NCIN_FLAG_FIRSTFRAME);
+        EXPECT_EQ(g_noz_ncin->table, CineFXTableTest::g_TR02_cin_test);
+        mgr.stop = 1;
+        update();
+        ASSERT_EQ(globals.cmgr, nullptr);
+    }
 
     player.csn.toc.info = nullptr;
     std::memcpy(g_cutmap, saved, sizeof saved);

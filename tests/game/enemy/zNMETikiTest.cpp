@@ -7,6 +7,7 @@
 #include "core/behave/xBehaveMgr.h"
 #include "core/collision/xCollide.h"
 #include "core/entity/xEnt.h"
+#include "core/fx/xShadowSimple.h"
 #include "core/mem/xOrdArray.h"
 #include "core/scene/xScene.h"
 #include "core/str/xString.h"
@@ -21,6 +22,7 @@
 #include "game/enemy/zNMETiki.h"
 #include "game/entity/zMovePoint.h"
 #include "game/event/zEvent.h"
+#include "game/fx/zParPTank.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zRewardsMgr.h"
 #include "game/zGlobals.h"
@@ -462,48 +464,60 @@ TEST_F(zNMETikiFuseFX, AThunderTikiSetsUpTheSparkAndSmokeKinds) {
 
 // Sparks: a ring of 10 to 19 about the burning bone's at-axis, 0.1 - r x 0.1 from its tip,
 // living 0.05 + r x 0.1 s, moving 2 - 4r along the axis and 3 + 0.5r out; smoke rises from a
-// flat ring round the smoke's bone. Bone 5 points up, the model is turned a quarter round.
+// flat ring round the smoke's bone. Bone 5 (matrix 5; matrix 0 is the root) points up, the
+// model is turned a quarter round; matrix 6, a further bone or none, points elsewhere. A
+// model of five bones has bone 5 as its last.
 TEST_F(zNMETikiFuseFX, TheLitFuseThrowsSparksAndSmokeFromTheBurningBone) {
-    tiki& t = add(51, {0, 0, 0});
-    zNMETiki_InitFX(list);
-    t.model.BoneCount = 6;
-    t.mats[0].right = {0, 0, -1};
-    t.mats[0].at = {1, 0, 0};
-    t.mats[0].pos = {2, 0, 3};
-    t.mats[6] = {};
-    t.mats[6].right = {1, 0, 0};
-    t.mats[6].up = {0, 0, -1};
-    t.mats[6].at = {0, 1, 0};
-    t.mats[6].pos = {0, 1.2f, 0};
-    const xVec3 tip = {2.0f, 1.2f, 2.6f}; // bone 5's tip (0.4, 0, 0) in the world
-    movePlayer({2.5f, 0.0f, 3.0f});
-    run(t, 2.05f);
-    ASSERT_EQ(t.active(), NME_GOAL_TIKI_COUNT);
-    xParticleBatchReset();
-    const int32_t sparkSys = g_npar_mgmt[NPAR_TYP_SPARKY].sys_handle;
-    const int32_t smokeSys = g_npar_mgmt[NPAR_TYP_EXHAUST].sys_handle;
-    ASSERT_EQ(xParticleBatchParticleCount(sparkSys), 0);
-    t.Process(kDt); // the fuse's first frame, more than 75 % left: bone 5
-    ASSERT_EQ(t.fuseBone, 5);
-    ASSERT_EQ(t.smokeBone, 5);
-    const int32_t n = xParticleBatchParticleCount(sparkSys);
-    EXPECT_GE(n, 10);
-    EXPECT_LE(n, 19);
-    ASSERT_GT(n, 0);
-    for (const SparkyPar& p : lastRecords<SparkyPar>(NPAR_TYP_SPARKY, n)) {
-        const float r = p.birth_r;
-        EXPECT_NEAR(p.pos.y, tip.y, 1e-4f) << "off the ring's plane";
-        EXPECT_NEAR((p.pos - tip).length(), 0.1f - r * 0.1f, 1e-4f);
-        EXPECT_NEAR(p.lifetime, 0.05f + r * 0.1f, 1e-5f);
-        EXPECT_NEAR(p.vel.y, 2.0f - 4.0f * r, 1e-4f);
-        EXPECT_NEAR(std::sqrt(p.vel.x * p.vel.x + p.vel.z * p.vel.z), 3.0f + 0.5f * r, 1e-3f);
-    }
-    const int32_t puffs = xParticleBatchParticleCount(smokeSys);
-    ASSERT_GT(puffs, 0) << "no smoke";
-    for (const ExhaustPar& p : lastRecords<ExhaustPar>(NPAR_TYP_EXHAUST, puffs)) {
-        EXPECT_NEAR(p.pos.y, tip.y, 1e-4f) << "the smoke's ring is not flat";
-        EXPECT_LT((p.pos - tip).length(), 0.2f);
-        EXPECT_GT(p.vel.y, 0.0f) << "the smoke does not rise";
+    for (const uint8_t bones : {5, 7}) {
+        SCOPED_TRACE(testing::Message() << int(bones) << " bones");
+        tikis.clear();
+        slots.clear();
+        tiki& t = add(51, {0, 0, 0});
+        zNMETiki_InitFX(list);
+        t.model.BoneCount = bones;
+        t.mats[0].right = {0, 0, -1};
+        t.mats[0].at = {1, 0, 0};
+        t.mats[0].pos = {2, 0, 3};
+        t.mats[5] = {};
+        t.mats[5].right = {1, 0, 0};
+        t.mats[5].up = {0, 0, -1};
+        t.mats[5].at = {0, 1, 0};
+        t.mats[5].pos = {0, 1.2f, 0};
+        t.mats[6] = {};
+        t.mats[6].right = {0, 1, 0};
+        t.mats[6].up = {1, 0, 0};
+        t.mats[6].at = {0, 0, 1};
+        t.mats[6].pos = {0, 7.0f, 0};
+        const xVec3 tip = {2.0f, 1.2f, 2.6f}; // bone 5's tip (0.4, 0, 0) in the world
+        movePlayer({2.5f, 0.0f, 3.0f});
+        run(t, 2.05f);
+        ASSERT_EQ(t.active(), NME_GOAL_TIKI_COUNT);
+        xParticleBatchReset();
+        const int32_t sparkSys = g_npar_mgmt[NPAR_TYP_SPARKY].sys_handle;
+        const int32_t smokeSys = g_npar_mgmt[NPAR_TYP_EXHAUST].sys_handle;
+        ASSERT_EQ(xParticleBatchParticleCount(sparkSys), 0);
+        t.Process(kDt); // the fuse's first frame, more than 75 % left: bone 5
+        ASSERT_EQ(t.fuseBone, 5);
+        ASSERT_EQ(t.smokeBone, 5);
+        const int32_t n = xParticleBatchParticleCount(sparkSys);
+        EXPECT_GE(n, 10);
+        EXPECT_LE(n, 19);
+        ASSERT_GT(n, 0);
+        for (const SparkyPar& p : lastRecords<SparkyPar>(NPAR_TYP_SPARKY, n)) {
+            const float r = p.birth_r;
+            EXPECT_NEAR(p.pos.y, tip.y, 1e-4f) << "off the ring's plane";
+            EXPECT_NEAR((p.pos - tip).length(), 0.1f - r * 0.1f, 1e-4f);
+            EXPECT_NEAR(p.lifetime, 0.05f + r * 0.1f, 1e-5f);
+            EXPECT_NEAR(p.vel.y, 2.0f - 4.0f * r, 1e-4f);
+            EXPECT_NEAR(std::sqrt(p.vel.x * p.vel.x + p.vel.z * p.vel.z), 3.0f + 0.5f * r, 1e-3f);
+        }
+        const int32_t puffs = xParticleBatchParticleCount(smokeSys);
+        ASSERT_GT(puffs, 0) << "no smoke";
+        for (const ExhaustPar& p : lastRecords<ExhaustPar>(NPAR_TYP_EXHAUST, puffs)) {
+            EXPECT_NEAR(p.pos.y, tip.y, 1e-4f) << "the smoke's ring is not flat";
+            EXPECT_LT((p.pos - tip).length(), 0.2f);
+            EXPECT_GT(p.vel.y, 0.0f) << "the smoke does not rise";
+        }
     }
 }
 
@@ -782,6 +796,70 @@ TEST_F(zNMETikiTest, LoveyBubblesForHalfASecondNearThePlayer) {
     EXPECT_FLOAT_EQ(t.bubbleBurst, 0.5f);
 }
 
+// What the lovey gave the bubble tank, with its model's origin and down axis at the time.
+struct bubbleCall {
+    std::vector<xVec3> pos, vel;
+    float size;
+    xVec3 origin, down;
+};
+std::vector<bubbleCall> gBubbles;
+float dot(const xVec3& a, const xVec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+const xMat4x3* gBubbleModel = nullptr;
+void recordBubbles(xVec3* pos, xVec3* vel, unsigned int count, float size) {
+    gBubbles.push_back({{pos, pos + count},
+                        {vel, vel + count},
+                        size,
+                        gBubbleModel->pos,
+                        gBubbleModel->up * -1.0f});
+}
+
+// Each frame of its stream the lovey gives two bubbles of size 0.55 from a disc of radius
+// 0.05 round its model's origin across its own down axis, one in each half of the disc,
+// flying down that axis spread sideways by up to 0.45, at 3.0 to 3.25 units a second.
+TEST_F(zNMETikiTest, TheLoveysBubblesFallInAConeAlongItsOwnDownAxis) {
+    tiki t(49, {0, 3, 0});
+    // Lying on its side: its down axis is the world's +x.
+    t.mats[0].right = {0, 1, 0};
+    t.mats[0].up = {-1, 0, 0};
+    t.mats[0].at = {0, 0, 1};
+    movePlayer({11.0f, 3.0f, 0.0f});
+    gBubbles.clear();
+    gBubbleModel = &t.mats[0];
+    zNMETiki_SpawnBubbles = recordBubbles;
+    t.bubbleTimer = 0.0f;
+    run(t, 10 * kDt);
+    zNMETiki_SpawnBubbles = zParPTankSpawnBubbles;
+    ASSERT_EQ(gBubbles.size(), 10u) << "one cone a frame";
+    const float cosSpread = 1.0f / std::sqrt(1.0f + 0.45f * 0.45f);
+    for (const bubbleCall& c : gBubbles) {
+        ASSERT_EQ(c.pos.size(), 2u);
+        EXPECT_FLOAT_EQ(c.size, 0.55f);
+        const xVec3 d = c.down;
+        EXPECT_NEAR(d.length(), 1.0f, 1e-5f);
+        // The disc's axes: u across the direction, w = u x d.
+        xVec3 u = {d.y - d.z, d.z - d.x, d.x - d.y};
+        u = u * (1.0f / u.length());
+        const xVec3 w = {u.y * d.z - u.z * d.y, u.z * d.x - u.x * d.z, u.x * d.y - u.y * d.x};
+        for (size_t i = 0; i < 2; i++) {
+            SCOPED_TRACE(testing::Message() << "bubble " << i);
+            const xVec3 off = c.pos[i] - c.origin;
+            EXPECT_LE(off.length(), 0.05f + 1e-5f);
+            EXPECT_NEAR(dot(off, d), 0.0f, 1e-5f) << "off the disc";
+            const float speed = c.vel[i].length();
+            EXPECT_GE(speed, 3.0f - 1e-4f);
+            EXPECT_LT(speed, 3.25f + 1e-4f);
+            EXPECT_GE(dot(c.vel[i], d) / speed, cosSpread - 1e-5f) << "outside the cone";
+            // Bubble 0 takes the half of angles -pi..0 (w side negative), bubble 1 the other.
+            const xVec3 side = c.vel[i] - d * dot(c.vel[i], d);
+            const float sign = i == 0 ? -1.0f : 1.0f;
+            EXPECT_GE(sign * dot(off, w), -1e-6f);
+            EXPECT_GE(sign * dot(side, w), -1e-6f);
+        }
+    }
+}
+
 // ---- stacking ----------------------------------------------------------------------------------
 
 TEST_F(zNMETikiTest, BreakingTheBottomOfThreeBringsTheRestDown) {
@@ -1011,6 +1089,53 @@ TEST_F(zNMETikiTest, ATikiTheCameraNearlyTouchesFadesOutAndBack) {
         t.Render();
     EXPECT_EQ(t.model.Alpha, 1.0f);
     EXPECT_EQ(t.cullBits, 0);
+    *zCamGetMatrix() = savedCam;
+}
+
+// The lovey draws by its own steps: nothing at all while its model is hidden (flag 0x400);
+// otherwise the camera fade, its alpha handed to its further instances, and a simple shadow
+// (0.667 across, ratio 1) while the first character is too far for the projected one.
+TEST_F(zNMETikiTest, TheLoveyDrawsByItsOwnStepsWithASimpleShadowWhenFar) {
+    const xMat4x3 savedCam = *zCamGetMatrix();
+    xMat4x3& cam = *zCamGetMatrix();
+    cam = g_I3;
+    cam.pos = {0.0f, 0.5f, -5.0f};
+    const struct {
+        const char* name;
+        uint16_t modelFlags;
+        float alpha;      // the models' alpha after one frame from 0.5
+        float shadowSize; // -1: no simple shadow
+    } cases[] = {
+        {"far from the player", 0, 0.55f, 0.667f},
+        {"model hidden", 0x400, 0.5f, -1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tiki t(49, {0, 0, 0});
+        movePlayer({6.0f, 0.0f, 0.0f});
+        EXPECT_LT(t.LoveyShadowStrength(), 0.5f);
+        xModelInstance second{};
+        second.Mat = t.mats;
+        second.Alpha = 0.25f;
+        t.model.Next = &second;
+        t.model.Alpha = 0.5f;
+        t.model.Flags = static_cast<uint16_t>(t.model.Flags | c.modelFlags);
+        xShadowSimpleCache cache{};
+        xShadowSimple_CacheInit_Expert(&cache, nullptr, 0);
+        cache.flags = 0;
+        cache.rememberedSize = -1.0f;
+        xShadowSimpleCache* kept = t.ent.simpShadow;
+        t.ent.simpShadow = &cache;
+
+        t.Render();
+        EXPECT_NEAR(t.model.Alpha, c.alpha, 1e-5f);
+        EXPECT_NEAR(second.Alpha, c.modelFlags != 0 ? 0.25f : c.alpha, 1e-5f);
+        EXPECT_FLOAT_EQ(cache.rememberedSize, c.shadowSize);
+
+        t.ent.simpShadow = kept;
+        t.model.Next = nullptr;
+        xShadowSimple_Reset();
+    }
     *zCamGetMatrix() = savedCam;
 }
 

@@ -730,7 +730,7 @@ TEST_F(zNMETurretTest, AShotLeavesTheGunsBoneAimed100AheadWithTheVariantsFlightT
     for (auto& v : variants) {
         rig<zNMETurBarrel> b(v.type);
         b.Reset();
-        b.model.BoneCount = 17;
+        b.model.BoneCount = 16; // bones 1 to 16: the gun is the last
         b.mats[16].pos = {0, 2, 0};
         b.mats[0].pos = {5, 0, 5};
         HAZ_Reset();
@@ -752,7 +752,7 @@ TEST_F(zNMETurretTest, AShotLeavesTheGunsBoneAimed100AheadWithTheVariantsFlightT
     // A model without bone 16 fires from its root.
     rig<zNMETurBarrel> b(58);
     b.Reset();
-    b.model.BoneCount = 16;
+    b.model.BoneCount = 15;
     b.mats[16].pos = {0, 50, 0};
     HAZ_Reset();
     ASSERT_EQ(b.BangBang(), 1);

@@ -989,6 +989,48 @@ TEST_F(zExplosionTest, ThePassesDrawInTheirOrder) {
     EXPECT_FLOAT_EQ(front[0].z, 12.0f);
 }
 
+TEST_F(zExplosionTest, AResetEndsEverythingLiveAndGivesTheTreeEntriesBack) {
+    enter(section("Lasting", "texture.spark = spark_single2\nspark.rate = 60\n"
+                             "spark.emit_time = 5\npresence.life = 5\n"
+                             "presence.damage_other = 1\npresence.radius_begin = 1"));
+    emit(0, {0, 0, 0});
+    emit(5, {10, 0, 10});
+    trail_emitter trail;
+    trail.start(5, {-10, 0, -10});
+    update(1.0f / 60);
+    ASSERT_EQ(S().presi_size, 2);
+    ASSERT_GT(S().motes_used, 0);
+    ASSERT_GT(S().sparks_used, 0);
+    ASSERT_GT(S().streaks_used, 0);
+    ASSERT_GT(S().spark_emitters_used, 0);
+    ASSERT_GT(S().streak_emitters_used, 0);
+    trail.sound = 7;
+
+    reset();
+    EXPECT_EQ(S().presi_size, 0);
+    EXPECT_EQ(S().motes_used, 0);
+    EXPECT_EQ(S().sparks_used, 0);
+    EXPECT_EQ(S().streaks_used, 0);
+    EXPECT_EQ(S().spark_emitters_used, 0);
+    EXPECT_EQ(S().streak_emitters_used, 0);
+    EXPECT_EQ(treeEntries(-60.0f, -60.0f, 60.0f, 60.0f), 0);
+    EXPECT_EQ(trail.type, -1) << "the trail goes on";
+    EXPECT_EQ(trail.pres, nullptr);
+    EXPECT_EQ(trail.sound, -1);
+    pre_render();
+    EXPECT_EQ(xPTankPoolUsed(PGT_POS_COLOR_SIZE), 0u);
+
+    // The scene goes on from nothing: a new explosion's sparks fill their group from the start.
+    emit(5, {0, 0, 0});
+    update(1.0f / 60);
+    EXPECT_EQ(S().presi_size, 1);
+    ASSERT_GT(S().sparks_used, 0);
+    const int32_t g = S().types[5].spark_group;
+    ASSERT_GE(g, 0);
+    EXPECT_EQ(S().spark_groups[g].first, 0);
+    EXPECT_EQ(S().spark_groups[g].count, S().sparks_used);
+}
+
 TEST_F(zExplosionTest, SceneExitForgetsTheScene) {
     enter("");
     emit(0, {0, 0, 10});

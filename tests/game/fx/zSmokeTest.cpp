@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -339,13 +340,19 @@ TEST_F(zSmokeTest, SplashesRegisterSixSystemsAndDoNothingElse) {
     const int32_t perBlock[ZSPLASH_SYSTEMS] = {26, 26, 20, 26, 26, 26};
     for (int i = 0; i < ZSPLASH_SYSTEMS; i++) {
         uint8_t* at = nullptr;
-        EXPECT_EQ(xParticleBatchEmit(i, 100, &at), perBlock[i]) << i;
+        const int32_t n = xParticleBatchEmit(i, 100, &at);
+        EXPECT_EQ(n, perBlock[i]) << i;
+        // Particles with a long life ahead of them.
+        const size_t size = i == ZSPLASH_STREAK ? sizeof(zSplashStreak) : sizeof(zSplashParticle48);
+        std::memset(at, 0, size * static_cast<size_t>(n));
+        for (int32_t k = 0; k < n; k++)
+            reinterpret_cast<zSplashParticle48*>(at + size * static_cast<size_t>(k))->life = 10.0f;
     }
     zSplashUpdate(1.0f);
     zSplashRender();
     xParticleBatchPreRender(1.0f / 60.0f);
     for (int i = 0; i < ZSPLASH_SYSTEMS; i++)
-        EXPECT_EQ(xParticleBatchParticleCount(i), perBlock[i]) << "kept as they are";
+        EXPECT_EQ(xParticleBatchParticleCount(i), perBlock[i]) << "all still live";
     const ptank_pool* mist = xParticleBatchClientOf(ZSPLASH_MIST);
     const ptank_pool* ring = xParticleBatchClientOf(ZSPLASH_RING);
     EXPECT_EQ(static_cast<const ptank_pool_client*>(mist)->type, PGT_POS_COLOR_SIZE);
@@ -392,4 +399,66 @@ TEST_F(zSmokeTest, EachSplashSystemIsRegisteredWithBlendWordsFiveAndTwo) {
             EXPECT_EQ(xParticleBatchBucketOf(p) == mine, w.joins)
                 << "system " << i << " words " << w.src << ", " << w.dst;
         }
+}
+
+// Each frame a splash particle ages by the frame time and dies once its age reaches its life;
+// a live one grows by its growth and fades from its colour's alpha, mist drifts on its
+// velocity, plume particles and streaks fall (velocity lowered by the gravity each second),
+// rings stay where they lie; the live ones are drawn in their systems' formats.
+TEST_F(zSmokeTest, SplashParticlesAgeMoveAndDieByTheirKind) {
+    xParticleBatchSceneEnter();
+    zSplashSceneEnter();
+    const struct {
+        zSplashSystem system;
+        xVec3 pos;  // after 0.1 s from (0, 0, 5) at (1, 2, 0)
+        float velY; // after 0.1 s with gravity 10
+        ptank_group_type format;
+    } cases[] = {
+        {ZSPLASH_MIST, {0.1f, 0.2f, 5.0f}, 2.0f, PGT_POS_COLOR_SIZE},
+        {ZSPLASH_PLUME, {0.1f, 0.1f, 5.0f}, 1.0f, PGT_POS_COLOR_SIZE},
+        {ZSPLASH_DRIPS, {0.1f, 0.1f, 5.0f}, 1.0f, PGT_POS_COLOR_SIZE},
+        {ZSPLASH_RING, {0.0f, 0.0f, 5.0f}, 2.0f, PGT_COLOR_MAT},
+        {ZSPLASH_TRAIL, {0.0f, 0.0f, 5.0f}, 2.0f, PGT_COLOR_MAT},
+        {ZSPLASH_STREAK, {0.1f, 0.1f, 5.0f}, 1.0f, PGT_COLOR_MAT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "system " << c.system);
+        xParticleBatchReset();
+        const int32_t sys = zSplashSystemId(c.system);
+        const size_t size =
+            c.system == ZSPLASH_STREAK ? sizeof(zSplashStreak) : sizeof(zSplashParticle48);
+        uint8_t* at = nullptr;
+        ASSERT_EQ(xParticleBatchEmit(sys, 2, &at), 2);
+        std::memset(at, 0, 2 * size);
+        auto* dying = reinterpret_cast<zSplashParticle48*>(at);
+        auto* living = reinterpret_cast<zSplashParticle48*>(at + size);
+        dying->life = 1.0f;
+        dying->age = 0.95f;
+        dying->size = 1.0f;
+        *living = {{0.0f, 0.0f, 5.0f},
+                   {1.0f, 2.0f, 0.0f},
+                   0.0f,
+                   2.0f,
+                   1.0f,
+                   0.5f,
+                   {255, 255, 255, 200},
+                   10.0f};
+        if (c.system == ZSPLASH_STREAK) {
+            reinterpret_cast<zSplashStreak*>(at + size)->dir = {0.0f, 1.0f, 0.0f};
+            reinterpret_cast<zSplashStreak*>(at + size)->length = 0.5f;
+        }
+        const uint32_t drawnBefore = xPTankPoolUsed(c.format);
+        xParticleBatchPreRender(0.1f);
+        ASSERT_EQ(xParticleBatchParticleCount(sys), 1) << "the old one died, the young one lives";
+        ASSERT_EQ(xParticleBatchEmit(sys, 1, &at), 1);
+        const zSplashParticle48& p = *reinterpret_cast<const zSplashParticle48*>(at - size);
+        EXPECT_NEAR(p.age, 0.1f, 1e-6f);
+        EXPECT_NEAR(p.size, 1.05f, 1e-6f);
+        EXPECT_NEAR(p.pos.x, c.pos.x, 1e-5f);
+        EXPECT_NEAR(p.pos.y, c.pos.y, 1e-5f);
+        EXPECT_NEAR(p.pos.z, c.pos.z, 1e-5f);
+        EXPECT_NEAR(p.vel.y, c.velY, 1e-5f);
+        EXPECT_GT(xPTankPoolUsed(c.format), drawnBefore) << "not drawn";
+        xPTankPoolRender();
+    }
 }

@@ -4,6 +4,7 @@
 #include "core/debug/xTrace.h"
 #include "core/entity/xEnt.h"
 #include "core/entity/xEntMotion.h"
+#include "core/fx/xTransient.h"
 #include "core/group/xGroup.h"
 #include "core/logic/xCounter.h"
 #include "core/logic/xTimer.h"
@@ -19,6 +20,7 @@
 #include "game/entity/zRaceTimer.h"
 #include "game/entity/zSpotlight.h"
 #include "game/env/zEnv.h"
+#include "game/fx/zExplosion.h"
 #include "game/player/zRewardsMgr.h"
 #include "game/zGameExtras.h"
 #include "game/zGameState.h"
@@ -575,6 +577,49 @@ TEST_F(sceneTest, ResetSavesResetsByTypeAndLoads) {
     EXPECT_LT(at("save Counter"), at("reset Counter"));
     EXPECT_LT(at("reset Counter"), at("load Counter"));
     EXPECT_EQ(std::count(names.begin(), names.end(), "reset Counter"), 2);
+}
+
+// An explosion's presence does not outlive the reset: it ends before the transient tree is
+// emptied, so an entry that a flame takes after the reset stays the flame's when the
+// presence's time would have run out.
+TEST_F(sceneTest, AResetEndsTheExplosionsBeforeTheTransientTreeIsEmptied) {
+    const xBox area = {{-50.0f, -10.0f, -50.0f}, {50.0f, 10.0f, 50.0f}};
+    xTransient::scene_enter(area);
+    const std::string type =
+        "[Lasting]\npresence.life = 5\npresence.damage_other = 1\npresence.radius_begin = 1\n";
+    zExplosion::load_types(type.data(), type.size());
+    zExplosion::gServices = {};
+    zExplosion::scene_enter();
+    zExplosion::scene_state& S = zExplosion::state();
+    zExplosion::emit(5, {0.0f, 0.0f, 0.0f});
+    zExplosion::emit(0, {10.0f, 0.0f, 10.0f});
+    zExplosion::update(0.1f);
+    ASSERT_EQ(S.presi_size, 1);
+    ASSERT_GT(S.motes_used, 0);
+
+    zSceneReset();
+    EXPECT_EQ(S.presi_size, 0);
+    EXPECT_EQ(S.motes_used, 0);
+
+    xSpacePartitionTree2D& tree = xTransient::space_tree;
+    int flameMark = 0;
+    xSpacePartitionTree2D::entry_data* flame = tree.new_entry();
+    ASSERT_NE(flame, nullptr);
+    flame->data = &flameMark;
+    ASSERT_TRUE(tree.insert_internal(flame, -0.5f, -0.5f, 0.5f, 0.5f, 1.0f));
+    for (int i = 0; i < 10; i++)
+        zExplosion::update(1.0f);
+    tree.reset_searchid();
+    const int found = tree.search(
+        -1.0f, -1.0f, 1.0f, 1.0f, [](xSpacePartitionTree2D::entry_data*, void*) {}, nullptr);
+    EXPECT_EQ(found, 1) << "the flame's entry was erased";
+    EXPECT_EQ(flame->data, &flameMark);
+    EXPECT_NE(tree.new_entry(), flame) << "the flame's entry is free again";
+
+    zExplosion::scene_exit();
+    zExplosion::gServices = zExplosion::default_services();
+    zExplosion::load_types(nullptr, 0);
+    xTransient::scene_exit();
 }
 
 TEST_F(sceneTest, ResettingTwiceGivesTheSameState) {
