@@ -19,6 +19,8 @@
 // asset whole and cut short for "tweak" (and
 // for "texture" a small dictionary in each console texture format); and
 // for "colltree" collision trees the tree writer builds over a few triangles.
+// Both "scene" and "assets" also get the effects' numbers at and past their limits: discs of
+// flames, flame emitter boxes, smoke lifetimes and shrapnel tables past their caps.
 #include "core/mem/xMemMgr.h"
 #include "core/save/xSerial.h"
 #include "core/str/xString.h"
@@ -39,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -311,6 +314,261 @@ bool damagedScenes(const std::string& stem, const vjpPack& whole, const fs::path
     }
     return ok;
 }
+
+// ---- Numbers at and past the effects' limits ----
+
+void putF32At(std::vector<uint8_t>& v, size_t at, float f) {
+    put32At(v, at, std::bit_cast<uint32_t>(f));
+}
+
+// A fragment's 24-byte head and a location (40 bytes) at the model's origin.
+void fragHead(std::vector<uint8_t>& v, uint32_t type, uint32_t id, float life, float delay) {
+    for (uint32_t w : {type, id, 0u, 0u})
+        be32(v, w);
+    be32(v, std::bit_cast<uint32_t>(life));
+    be32(v, std::bit_cast<uint32_t>(delay));
+}
+void fragLoc(std::vector<uint8_t>& v) {
+    v.insert(v.end(), 40, 0);
+}
+
+// Shrapnel fragments: a sound (68 bytes) that waits `delay`, a particle record (504 bytes)
+// with no emitter, and a fire (92 bytes) of the given disc radius and flame size.
+void soundFrag(std::vector<uint8_t>& v, uint32_t id, float delay) {
+    fragHead(v, 6, id, 1.0f, delay);
+    be32(v, 0);
+    fragLoc(v);
+}
+void particleFrag(std::vector<uint8_t>& v, uint32_t id) {
+    fragHead(v, 3, id, 1.0f, 0.0f);
+    fragLoc(v);
+    fragLoc(v);
+    v.insert(v.end(), 388 + 12, 0);
+}
+void fireFrag(std::vector<uint8_t>& v, uint32_t id, float radius, float size) {
+    fragHead(v, 10, id, 1.0f, 0.0f);
+    fragLoc(v);
+    be32(v, 0x1);
+    for (float f : {radius, size, 2.0f, 0.5f})
+        be32(v, std::bit_cast<uint32_t>(f));
+    v.insert(v.end(), 8, 0);
+}
+
+// A "SHRP" record: count, the id of its name, the run-time word, then the fragments.
+std::vector<uint8_t> shrpRecord(const std::string& name, uint32_t count,
+                                const std::vector<uint8_t>& frags) {
+    std::vector<uint8_t> v;
+    be32(v, count);
+    be32(v, xStrHash(name.c_str()));
+    be32(v, 0);
+    v.insert(v.end(), frags.begin(), frags.end());
+    return v;
+}
+
+// Shrapnel tables past the scene's caps, in this order: 130 particle records (the table
+// keeps settings for 128), fire fragments with tiny, huge and non-finite discs, 1,100
+// fragment records between two assets (it holds 1,024) and 130 assets (it holds 128).
+std::vector<vjpAsset> shrapnelPastCaps() {
+    std::vector<vjpAsset> list;
+    auto add = [&](const std::string& name, uint32_t count, const std::vector<uint8_t>& frags) {
+        vjpAsset a;
+        a.name = name;
+        a.type = xFourCC('S', 'H', 'R', 'P');
+        a.data = shrpRecord(name, count, frags);
+        list.push_back(a);
+    };
+    std::vector<uint8_t> puffs;
+    for (uint32_t i = 0; i < 130; i++)
+        particleFrag(puffs, i + 1);
+    add("LIMITS PARTICLES", 130, puffs);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<uint8_t> fires;
+    const float discs[][2] = {{5.0f, 0.0001f}, {5.0f, 1e-30f}, {1e30f, 1.0f}, {nan, 1.0f},
+                              {inf, 1.0f},     {5.0f, 0.0f},   {5.0f, -1.0f}, {5.0f, nan}};
+    for (uint32_t i = 0; i < 8; i++)
+        fireFrag(fires, i + 1, discs[i][0], discs[i][1]);
+    add("LIMITS FIRES", 8, fires);
+    for (int k = 0; k < 2; k++) {
+        std::vector<uint8_t> f;
+        for (uint32_t i = 0; i < 550; i++)
+            soundFrag(f, i + 1, 100.0f);
+        add("LIMITS RECORDS " + std::to_string(k), 550, f);
+    }
+    // Last, so that the particle and record caps are reached before this one.
+    for (int i = 0; i < 130; i++) {
+        std::vector<uint8_t> f;
+        soundFrag(f, 1, 100.0f);
+        add("LIMITS SHRAPNEL " + std::to_string(i), 1, f);
+    }
+    return list;
+}
+
+// DM01 played by the "scene" target with the effects' numbers at and past their limits. The
+// fire trigger's link fires at scene prepare (87) instead of on the player's entry, so that in
+// every reset the target plays the emitter is switched on with its box, and a second link
+// bursts "LIMITS FIRE DISC" (469 Launch Shrapnel) from the struck kelp: one fire fragment
+// laying a disc of flames of the given radius and flame size. The chimney smoke's lifetimes
+// and rate, and the shrapnel tables above, come with each.
+bool limitScenes(const std::string& stem, const vjpPack& whole, const fs::path& out) {
+    if (stem != "DM01")
+        return true;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vjpPack base = whole;
+    vjpAsset* trigger = assetNamed(base, "FIRE TRIGGER");
+    vjpAsset* emitter = assetNamed(base, "FIRE EMITTER");
+    vjpAsset* smoke = assetNamed(base, "GOAL SMOKE");
+    vjpAsset* crate = assetNamed(base, "PROPS CRATE SHRAPNEL");
+    if (trigger == nullptr || trigger->data.size() < 32 || emitter == nullptr ||
+        emitter->data.size() < 0x44 || smoke == nullptr || smoke->data.size() < 0x80 ||
+        crate == nullptr) {
+        std::fprintf(stderr, "fuzzseed: DM01: the fire corner, chimney or crate is not there\n");
+        return false;
+    }
+    std::vector<uint8_t>& link = trigger->data;
+    link[link.size() - 32] = 0;
+    link[link.size() - 31] = 87;
+    link[5] = 2;
+    be32(link, (87u << 16) | 469u);
+    be32(link, xStrHash("FIRE KELP STRUCK"));
+    for (int k = 0; k < 4; k++)
+        be32(link, 0);
+    be32(link, xStrHash("LIMITS FIRE DISC"));
+    be32(link, 0);
+    const size_t crateAt = size_t(crate - base.assets.data());
+    struct variant {
+        const char* name;
+        float flameSize, discRadius;  // the fire fragment's
+        float box[3];                 // the emitter's
+        float lifeMin, lifeMax, rate; // the chimney smoke's
+    } variants[] = {
+        {"disc-tiny-flames", 0.0001f, 5.0f, {10, 2, 3}, 0.0f, -1.0f, 600.0f},
+        {"box-past-32-bits", 0.4f, 1.8f, {536870976.0f, 2, 1}, nan, inf, 600.0f},
+        {"disc-ratio-past-int", 1e-30f, 5.0f, {1e30f, 2, 3}, -1.0f, -1.0f, 1e30f},
+        {"disc-huge", 1.0f, 1e30f, {nan, 2, 3}, inf, inf, nan},
+        {"disc-not-finite", nan, inf, {3, 2, nan}, 1e-40f, 2.0f, 10.0f},
+        {"disc-negative", -1.0f, -5.0f, {-inf, 2, -5}, -inf, -inf, -5.0f},
+    };
+    bool ok = true;
+    for (const variant& v : variants) {
+        vjpPack p = base;
+        std::vector<uint8_t> fire;
+        fireFrag(fire, 1, v.discRadius, v.flameSize);
+        vjpAsset disc;
+        disc.name = "LIMITS FIRE DISC";
+        disc.type = xFourCC('S', 'H', 'R', 'P');
+        disc.data = shrpRecord(disc.name, 1, fire);
+        // The disc first (within the caps), then the tables past them, in the crate's layer.
+        std::vector<vjpAsset> shrapnel = shrapnelPastCaps();
+        shrapnel.insert(shrapnel.begin(), disc);
+        for (vjpLayer& l : p.layers)
+            if (std::find(l.assets.begin(), l.assets.end(), crateAt) != l.assets.end()) {
+                for (const vjpAsset& a : shrapnel) {
+                    l.assets.push_back(p.assets.size());
+                    p.assets.push_back(a);
+                }
+                break;
+            }
+        std::vector<uint8_t>& e = assetNamed(p, "FIRE EMITTER")->data;
+        for (int k = 0; k < 3; k++)
+            putF32At(e, 0x2C + 4 * size_t(k), v.box[k]);
+        std::vector<uint8_t>& sm = assetNamed(p, "GOAL SMOKE")->data;
+        putF32At(sm, 0x44, v.rate);
+        putF32At(sm, 0x48, v.lifeMin);
+        putF32At(sm, 0x4C, v.lifeMax);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        const std::string name = std::string("seed-DM01-limits-") + v.name + ".VJP";
+        if (!vjpWritePack(p, &bytes, &error, nullptr)) {
+            std::fprintf(stderr, "fuzzseed: %s: %s\n", name.c_str(), error.c_str());
+            ok = false;
+            continue;
+        }
+        ok &= put(out / "scene", name, bytes);
+    }
+    return ok;
+}
+
+// The same limits as records of the "assets" target: flame emitters burning from set-up with
+// vast, non-finite and negative boxes, the chimney smoke with lifetimes and rates that are
+// zero, negative, tiny, huge or no number, and the shrapnel tables past their caps (as many
+// as the target's 64 records hold: the record and particle caps).
+bool limitAssets(const std::vector<vjpAsset>& dyna, const fs::path& out) {
+    const uint32_t dynaType = xFourCC('D', 'Y', 'N', 'A');
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<uint8_t> smoke;
+    for (const vjpAsset& a : dyna)
+        if (a.data.size() >= 0x80 && rd32(a.data, 8) == xStrHash("effect:smoke_emitter"))
+            smoke = a.data;
+    if (smoke.empty()) {
+        std::fprintf(stderr, "fuzzseed: no smoke emitter in the demo\n");
+        return false;
+    }
+    bool ok = true;
+    auto keep = [&](const std::string& name, const std::vector<uint8_t>& input) {
+        ok &= put(out / "assets", "seed-" + name, input);
+    };
+    {
+        std::vector<uint8_t> input;
+        const float boxes[][3] = {{1e30f, 2, 3}, {536870976.0f, 2, 1}, {nan, 2, 3}, {3, 2, nan},
+                                  {inf, 2, inf}, {-5, 2, 3},           {0, 0, 0},   {1, 2, 1e30f}};
+        uint32_t id = 0x4C460001;
+        for (const auto& box : boxes) {
+            std::vector<uint8_t> v;
+            be32(v, id++);
+            v.push_back(78);
+            v.push_back(0);
+            v.push_back(0);
+            v.push_back(1);
+            be32(v, xStrHash("game_object:flame_emitter"));
+            be32(v, 0x00010000);
+            be32(v, 0x2); // burning from set-up
+            for (float f : {1.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, box[0], box[1], box[2]})
+                be32(v, std::bit_cast<uint32_t>(f));
+            be32(v, 0);
+            be32(v, 0);
+            be32(v, 0);
+            record(input, dynaType, v.data(), v.size());
+        }
+        keep("limits-flame-emitter-boxes", input);
+    }
+    {
+        std::vector<uint8_t> input;
+        const float rows[][3] = {{0, 0, 600},         {-1, -1, 600},         {nan, nan, 600},
+                                 {inf, inf, 600},     {1e-40f, 1e-40f, 600}, {1, -1, 600},
+                                 {2.5f, 3.5f, 1e30f}, {2.5f, 3.5f, nan},     {2.5f, 3.5f, -inf}};
+        uint32_t id = 0x4C530001;
+        for (const auto& r : rows) {
+            std::vector<uint8_t> v = smoke;
+            put32At(v, 0, id++);
+            v[5] = 0; // no links
+            v.resize(0x80);
+            put32At(v, 0x10, 1); // on
+            putF32At(v, 0x44, r[2]);
+            putF32At(v, 0x48, r[0]);
+            putF32At(v, 0x4C, r[1]);
+            record(input, dynaType, v.data(), v.size());
+        }
+        keep("limits-smoke-lifetimes", input);
+    }
+    {
+        std::vector<uint8_t> records, particles, fires;
+        for (const vjpAsset& a : shrapnelPastCaps()) {
+            std::vector<uint8_t>* into = a.name.rfind("LIMITS RECORDS", 0) == 0 ? &records
+                                         : a.name == "LIMITS PARTICLES"         ? &particles
+                                         : a.name == "LIMITS FIRES"             ? &fires
+                                                                                : nullptr;
+            if (into != nullptr)
+                record(*into, a.type, a.data.data(), a.data.size());
+        }
+        keep("limits-shrapnel-records", records);
+        keep("limits-shrapnel-particles", particles);
+        keep("limits-shrapnel-fires", fires);
+    }
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -375,6 +633,7 @@ int main(int argc, char** argv) {
             ok = false;
             continue;
         }
+        ok &= limitScenes(e.path().stem().string(), pack, out);
         ok &= damagedScenes(e.path().stem().string(), pack, out);
         std::vector<uint8_t> all;
         const std::map<uint32_t, std::string> single = {{xFourCC('M', 'O', 'D', 'L'), "model"},
@@ -852,6 +1111,7 @@ int main(int argc, char** argv) {
         }
         if (!all.empty())
             ok &= put(out / "assets", "seed-level-particles", all);
+    ok &= limitAssets(allDyna, out);
     }
 
     // The hazards' models and shrapnel, which they find by name and kind: the explosion's

@@ -85,8 +85,13 @@ bool readType(const char* s, int32_t* out) {
             *out = t;
             return true;
         }
-    if (*s < '0' || *s > '9' || std::strlen(s) > 2)
+    // A number is one or two digits and nothing else: "7a" or "4." is no type.
+    const size_t len = std::strlen(s);
+    if (len == 0 || len > 2)
         return false;
+    for (size_t i = 0; i < len; i++)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
     const int32_t v = std::atoi(s);
     if (v < 0 || v >= HAZ_TYPE_COUNT)
         return false;

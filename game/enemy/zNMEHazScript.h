@@ -4,7 +4,8 @@
 //   FRAME TYPE X,Y,Z TARGET LIFE [START END]
 //
 // FRAME the video frame (from 0, in order: never before the line above); TYPE a hazard type's
-// name ("explode", "slamwave_v2") or number (0 to 71); X,Y,Z where it starts; TARGET "player"
+// name ("explode", "slamwave_v2") or number (0 to 71, digits only: "7a" is no type); X,Y,Z
+// where it starts; TARGET "player"
 // (where the player stands at launch) or X,Y,Z, which its model is turned to face and a shot
 // (a lobbed kind) flies at; LIFE in
 // seconds (0 or less: the kind's own); START and END its sizes (start and end radius). '#'

@@ -165,8 +165,8 @@ void cb_flame_check(xSpacePartitionTree2D::entry_data* e, void* context) {
 int intersect_circle(circle_query& q, float search_radius) {
     q.found = 0;
     xTransient::space_tree.search(q.pos.x - search_radius, q.pos.z - search_radius,
-                                  q.pos.x + search_radius, q.pos.z + search_radius,
-                                  cb_flame_check, &q);
+                                  q.pos.x + search_radius, q.pos.z + search_radius, cb_flame_check,
+                                  &q);
     return q.found;
 }
 
@@ -375,8 +375,7 @@ void updateFlames(float dt) {
     }
 }
 
-int32_t update_wisp_particles(uint8_t* particles, int32_t count, ptank_pool& pool, void*,
-                              float dt);
+int32_t update_wisp_particles(uint8_t* particles, int32_t count, ptank_pool& pool, void*, float dt);
 
 } // namespace
 
@@ -428,8 +427,8 @@ void scene_enter() {
 void setup() {
     if (!S.enabled)
         return;
-    S.smoke_emitter = gServices.find_object != nullptr ? gServices.find_object(kSmokeMarker)
-                                                       : nullptr;
+    S.smoke_emitter =
+        gServices.find_object != nullptr ? gServices.find_object(kSmokeMarker) : nullptr;
     S.spawn_explosion_type = zExplosion::find_type(kFireExplosion);
 }
 
@@ -551,8 +550,8 @@ handle emit(const spawn_data& spawn, bool* created) {
     f.sound = -1;
     if ((spawn.flags & ZFIRE_SOUND) && spawn.sound_source != nullptr &&
         spawn.sound_source->group != nullptr)
-        f.sound = xSndMgrPlay(spawn.sound_source->group, 0, &f.pos, nullptr, nullptr, nullptr,
-                              nullptr);
+        f.sound =
+            xSndMgrPlay(spawn.sound_source->group, 0, &f.pos, nullptr, nullptr, nullptr, nullptr);
     refreshNearby(f);
     if ((spawn.flags & ZFIRE_EXPLODE) && gServices.explode != nullptr)
         gServices.explode(S.spawn_explosion_type, f.pos);
@@ -564,33 +563,51 @@ handle emit(const spawn_data& spawn, bool* created) {
 }
 
 void emit_sphere(const spawn_data& spawn, const xVec3& centre, float radius) {
-    if (!S.enabled || !(spawn.size > 0.0f))
+    if (!S.enabled)
         return;
+    // Flame size, radius and centre come from pack data (a fire fragment, a reactive genre):
+    // anything but finite numbers and a positive size lays nothing.
     const float s = spawn.size;
-    float d = std::fmax(s, 0.875f * s);
-    const int n = static_cast<int>(radius / s);
-    const int m = static_cast<int>(radius / (0.875f * s));
-    if (m <= 0)
+    if (!(s > 0.0f) || !std::isfinite(s) || !std::isfinite(radius) || !std::isfinite(centre.x) ||
+        !std::isfinite(centre.y) || !std::isfinite(centre.z))
         return;
-    int count = n;
-    if (m > n && static_cast<float>(n) * d < radius) {
-        count = n + 1;
-        d = radius / static_cast<float>(count);
+    float d = std::fmax(s, 0.875f * s);
+    // The counts as floats first: a tiny flame over a wide disc gives a ratio past any int.
+    const float nf = std::trunc(radius / s);
+    const float mf = std::trunc(radius / (0.875f * s));
+    if (!(mf > 0.0f))
+        return;
+    float countf = nf;
+    if (mf > nf && nf * d < radius) {
+        countf = nf + 1.0f;
+        d = radius / countf;
     }
+    // A lattice this many spacings across already holds more points than the pool has
+    // flames; a finer one only lengthens the walk, so wider discs space their flames out.
+    if (countf > static_cast<float>(EMIT_SPHERE_MAX_COUNT)) {
+        countf = static_cast<float>(EMIT_SPHERE_MAX_COUNT);
+        d = radius / countf;
+    }
+    const int count = static_cast<int>(countf);
     const float a0 = 2.0f * 3.14159265f * unit();
     xVec3 c = centre;
     if ((count & 1) == 0)
         c += xVec3{d * std::sin(a0), 0.0f, d * std::cos(a0)};
     const float rlim = radius - d + 0.01f;
     spawn_data one = spawn;
+    // False once the pool is full: no later point can get a flame.
     auto tryPoint = [&](const xVec3& p) {
+        if (S.flames_used >= S.flames_size)
+            return false;
         const float dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
         if (dx * dx + dy * dy + dz * dz <= rlim * rlim) {
             one.pos = p;
             emit(one, nullptr);
         }
+        return true;
     };
-    tryPoint(c);
+    if (!tryPoint(c))
+        return;
     for (int k = 1; k <= count / 2; k++) {
         const float r = 2.0f * d * static_cast<float>(k);
         for (int j = 0; j < 6; j++) {
@@ -600,7 +617,8 @@ void emit_sphere(const spawn_data& spawn, const xVec3& centre, float radius) {
             const xVec3 to = {c.x + r * std::sin(b), c.y, c.z + r * std::cos(b)};
             for (int i = 0; i < k; i++) {
                 const float t = static_cast<float>(i) / static_cast<float>(k);
-                tryPoint(from + (to - from) * t);
+                if (!tryPoint(from + (to - from) * t))
+                    return;
             }
         }
     }
@@ -878,9 +896,9 @@ void render() {
         xIMUnlock(tall);
     }
     if (low_ok) {
-        RwRenderStateSet(rwRENDERSTATETEXTURERASTER,
-                         S.floor_texture != nullptr ? RwTextureGetRaster(S.floor_texture)
-                                                    : nullptr);
+        RwRenderStateSet(rwRENDERSTATETEXTURERASTER, S.floor_texture != nullptr
+                                                         ? RwTextureGetRaster(S.floor_texture)
+                                                         : nullptr);
         xIMRender(low, nullptr);
         xIMUnlock(low);
     }

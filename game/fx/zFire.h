@@ -67,6 +67,8 @@ namespace zFire {
 
 constexpr uint32_t FLAMES_SIZE = 500;
 constexpr uint32_t IM_FLAMES_SIZE = 64;
+// The most lattice spacings across a disc of flames: about 800 points, more than the pool.
+constexpr int32_t EMIT_SPHERE_MAX_COUNT = 32;
 // The tree entry kind of a flame (explosion presences are 2).
 constexpr uintptr_t ENTRY_KIND = 1;
 
@@ -134,7 +136,9 @@ void update(float dt);
 // Tries to start a flame; `created` (when given) tells whether one was made. A handle only
 // for a flame made with ZFIRE_KEEP or ZFIRE_FOREVER.
 handle emit(const spawn_data& spawn, bool* created);
-// Covers the horizontal disc of radius R around the centre with a lattice of flames.
+// Covers the horizontal disc of radius R around the centre with a lattice of flames, at
+// most EMIT_SPHERE_MAX_COUNT spacings across, until the pool is full. A flame size that is
+// not a positive number, or a radius or centre that is not finite, lays nothing.
 void emit_sphere(const spawn_data& spawn, const xVec3& centre, float radius);
 // Removes the flame of the handle at once; a handle whose flame is gone does nothing.
 void destroy(handle h);

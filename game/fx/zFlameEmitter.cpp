@@ -6,7 +6,6 @@
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,8 +49,20 @@ zFlameEmitter* emitters(int32_t& n) {
     return xKindRecord<zFlameEmitter>(first);
 }
 
+// Box sides come from pack data: a spacing that is no number is the narrowest one.
 float clampSpacing(float v) {
-    return v < 1.0f ? 1.0f : (v > 5.0f ? 5.0f : v);
+    return !(v >= 1.0f) ? 1.0f : (v > 5.0f ? 5.0f : v);
+}
+
+// How many flames fit along a side: reckoned as a float, at least one and never more than
+// the fire's pool can hold (a side that is no finite number gives one).
+int32_t flamesAlong(float side, float spacing) {
+    const float n = std::trunc(side / spacing);
+    if (!std::isfinite(n) || n < 1.0f)
+        return 1;
+    if (n > static_cast<float>(zFire::FLAMES_SIZE))
+        return static_cast<int32_t>(zFire::FLAMES_SIZE);
+    return static_cast<int32_t>(n);
 }
 
 } // namespace
@@ -75,15 +86,14 @@ void zFlameEmitter::load(zFlameEmitter& e, xAssetView view) {
     if (e.asset == nullptr) {
         e.base.linkCount = 0;
         e.base.link = nullptr;
-        OSReport("flame emitter %08x: %u bytes, short of its %u; it makes no flames\n",
-                 e.base.id, static_cast<unsigned>(view.size),
+        OSReport("flame emitter %08x: %u bytes, short of its %u; it makes no flames\n", e.base.id,
+                 static_cast<unsigned>(view.size),
                  static_cast<unsigned>(sizeof(zFlameEmitterAsset)));
         return;
     }
     if (!xBaseSetLinks(&e.base, view, sizeof(zFlameEmitterAsset)))
-        OSReport("flame emitter %08x: %u links do not fit in its %u bytes; none kept\n",
-                 e.base.id, static_cast<unsigned>(head->linkCount),
-                 static_cast<unsigned>(view.size));
+        OSReport("flame emitter %08x: %u links do not fit in its %u bytes; none kept\n", e.base.id,
+                 static_cast<unsigned>(head->linkCount), static_cast<unsigned>(view.size));
     const zFlameEmitterAsset& a = *e.asset;
     const xVec3 angles = vec(a.rotation);
     xMat3x3 rot;
@@ -108,17 +118,18 @@ void zFlameEmitter::create_flames(uint32_t extra) {
     if (size.x < size.z) {
         s = clampSpacing(size.x);
         columns = 1;
-        rows = std::max(1, static_cast<int32_t>(size.z / s));
+        rows = flamesAlong(size.z, s);
     } else {
         s = clampSpacing(size.z);
         rows = 1;
-        columns = std::max(1, static_cast<int32_t>(size.x / s));
+        columns = flamesAlong(size.x, s);
     }
     int32_t want = columns * rows;
     if (capacity < 0) {
         capacity = want;
-        handles = static_cast<zFire::handle*>(xMemAlloc(
-            gActiveHeap, static_cast<unsigned>(sizeof(zFire::handle) * want), 0));
+        const uint64_t bytes = uint64_t{sizeof(zFire::handle)} * static_cast<uint64_t>(want);
+        handles = static_cast<zFire::handle*>(
+            xMemAlloc(gActiveHeap, static_cast<unsigned>(bytes), 0)); // at most the pool's
         if (handles == nullptr)
             capacity = 0;
     } else if (want > capacity) {

@@ -39,7 +39,8 @@ struct zFlameEmitter {
     static void load(zFlameEmitter& e, xAssetView view);
     static int32_t cb_dispatch(xBase* from, xBase* to, uint32_t event, const float* param,
                                xParamWidget widget, uint32_t widgetID);
-    // Lays the row of flames with these extra spawn flags (when fire exists in the scene).
+    // Lays the row of flames with these extra spawn flags (when fire exists in the scene):
+    // one to as many as the fire's pool holds, however long or unreadable the box side.
     void create_flames(uint32_t extra_flags);
     // Switches on (once) or off (destroying its flames).
     void switch_on(uint32_t extra_flags);

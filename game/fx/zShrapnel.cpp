@@ -20,6 +20,8 @@
 #include "platform/model/iModel.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -40,6 +42,11 @@ zFragSide sRecords[MAX_RECORDS];
 int32_t sRecordCount = 0;
 xParEmitterCustomSettings sSettings[MAX_SETTINGS];
 int32_t sSettingsCount = 0;
+
+// The caps a scene's assets went past, each said once a scene (the table may be built
+// twice in one, by an early lookup and by the set-up).
+enum : uint32_t { CAP_ASSETS = 1, CAP_RECORDS = 2, CAP_SETTINGS = 4 };
+uint32_t sCapsSaid = 0;
 
 zFrag sFragPool[ZSHRAPNEL_POOL_SIZE];
 // Sentinel heads: next is the first member; members end with a null next.
@@ -928,7 +935,25 @@ void copySettings(xParEmitterCustomSettings* out, const zFragParticleSettingsAss
     out->volume = nullptr;
 }
 
-void resolve(zFragSide& side) {
+// Says once a scene that a cap was reached, naming the asset where it happened.
+__attribute__((format(printf, 3, 4))) void sayCap(uint32_t cap, uint32_t assetID, const char* what,
+                                                  ...) {
+    if (sCapsSaid & cap)
+        return;
+    sCapsSaid |= cap;
+    const char* name = xSTAssetName(assetID);
+    char text[160];
+    va_list ap;
+    va_start(ap, what);
+    std::vsnprintf(text, sizeof text, what, ap);
+    va_end(ap);
+    if (name != nullptr)
+        OSReport("shrapnel \"%s\" (%08x): %s\n", name, assetID, text);
+    else
+        OSReport("shrapnel %08x: %s\n", assetID, text);
+}
+
+void resolve(zFragSide& side, uint32_t assetID, uint32_t index) {
     const xAssetView rec(const_cast<uint8_t*>(side.rec), zFragRecordLength(side.type));
     switch (side.type) {
     case ZFRAG_SHRAPNEL:
@@ -941,6 +966,11 @@ void resolve(zFragSide& side) {
         if (sSettingsCount < MAX_SETTINGS) {
             side.settings = &sSettings[sSettingsCount++];
             copySettings(side.settings, a->settings);
+        } else {
+            sayCap(CAP_SETTINGS, assetID,
+                   "more than 128 particle fragments in the scene; from its record %u on "
+                   "they emit nothing",
+                   index + 1);
         }
         break;
     }
@@ -999,7 +1029,10 @@ void walkAsset(zShrapnelSide& s, xAssetView view) {
             break;
         }
         if (sRecordCount >= MAX_RECORDS) {
-            OSReport("shrapnel: too many fragment records in the scene\n");
+            sayCap(CAP_RECORDS, s.id,
+                   "more than 1024 fragment records in the scene; from its record %u on "
+                   "they are left out",
+                   i + 1);
             break;
         }
         zFragSide& side = sRecords[sRecordCount++];
@@ -1025,12 +1058,15 @@ void zShrapnel_SceneInit(zScene*) {
     sCinModel =
         static_cast<RpAtomic*>(xSTFindAssetOfType(xStrHash("fx_generic_ball.dff"), MODL, nullptr));
     const int total = xSTAssetCountByType(SHRP);
-    xAssetView views[MAX_ASSETS];
+    // One asset past the cap, so that the table names the first one it leaves out.
+    xAssetView views[MAX_ASSETS + 1];
     int n = 0;
-    for (int i = 0; i < total && n < MAX_ASSETS; i++) {
+    for (int i = 0; i < total && n <= MAX_ASSETS; i++) {
         uint32_t size = 0;
         void* data = xSTFindAssetByType(SHRP, i, &size);
-        views[n++] = xAssetView(data, size);
+        const xAssetView view(data, size);
+        if (view.fits(0, sizeof(zShrapnelAsset)))
+            views[n++] = view;
     }
     zShrapnel_SetAssets(views, n);
 }
@@ -1039,10 +1075,16 @@ void zShrapnel_SetAssets(const xAssetView* assets, int count) {
     resetPool();
     sAssetCount = sRecordCount = sSettingsCount = 0;
     xAssetView views[MAX_ASSETS];
-    for (int i = 0; i < count && sAssetCount < MAX_ASSETS; i++) {
+    for (int i = 0; i < count; i++) {
         const xAssetView view = assets[i];
         if (!view.fits(0, sizeof(zShrapnelAsset)))
             continue;
+        if (sAssetCount >= MAX_ASSETS) {
+            sayCap(CAP_ASSETS, view.u32(4),
+                   "more than 128 shrapnel assets in the scene; it and every later one are "
+                   "left out");
+            break;
+        }
         zShrapnelSide& s = sAssets[sAssetCount];
         s = zShrapnelSide{};
         s.id = view.u32(4);
@@ -1054,8 +1096,11 @@ void zShrapnel_SetAssets(const xAssetView* assets, int count) {
     // Every id is in the table now: a projectile's end burst looked up while resolving finds
     // its asset here instead of starting the table over (which recursed without end).
     sTableBuilt = true;
-    for (int32_t i = 0; i < sRecordCount; i++)
-        resolve(sRecords[i]);
+    // The records lie asset after asset in the table.
+    int32_t r = 0;
+    for (int32_t i = 0; i < sAssetCount; i++)
+        for (uint32_t k = 0; k < sAssets[i].count; k++)
+            resolve(sRecords[r++], sAssets[i].id, k);
 }
 
 void zShrapnel_Update(float dt) {
@@ -1091,6 +1136,7 @@ void zShrapnel_SceneExit() {
     zShrapnel_SceneReset();
     zShrapnel_SetAssets(nullptr, 0);
     sTableBuilt = false;
+    sCapsSaid = 0;
 }
 
 void zShrapnel_SceneReset() {
@@ -1200,6 +1246,7 @@ void forgetScene() {
     resetPool();
     sAssetCount = sRecordCount = sSettingsCount = 0;
     sTableBuilt = false;
+    sCapsSaid = 0;
     sCinModel = nullptr;
     sCinProjSide = zFragSide{};
     sCinCB = nullptr;

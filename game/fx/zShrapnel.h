@@ -252,6 +252,8 @@ constexpr int32_t ZSHRAPNEL_POOL_SIZE = 150;
 void zShrapnel_GameInit();
 // Scene set-up: empties the pool and resolves every "SHRP" asset of the scene into the side
 // table (an asset whose records cannot be walked keeps the records before the bad one).
+// Past 128 assets, 1,024 fragment records or 128 particle records the rest is left out, and
+// each cap reached says so once a scene, naming the asset.
 void zShrapnel_SceneInit(zScene* sc);
 // The same for the given asset bytes (what the scene set-up does with its "SHRP" assets).
 void zShrapnel_SetAssets(const xAssetView* assets, int count);

@@ -186,8 +186,16 @@ void zSmokeEmitter::load(zSmokeEmitter& e, xAssetView view) {
     e.columns = ga;
     e.invB = 1.0f / static_cast<float>(gb);
     e.invA = 1.0f / static_cast<float>(ga);
-    e.invLifeMax = 1.0f / a.lifeMax.get();
-    e.invLifeRange = 1.0f / a.lifeMin.get() - e.invLifeMax;
+    // Lifetimes come from the pack: one that is not a positive finite number gives particles
+    // that die at once (an infinite inverse lifetime), never ones that live on for ever.
+    const float lifeMin = a.lifeMin.get(), lifeMax = a.lifeMax.get();
+    if (lifeMin > 0.0f && lifeMax > 0.0f && std::isfinite(lifeMin) && std::isfinite(lifeMax)) {
+        e.invLifeMax = 1.0f / lifeMax;
+        e.invLifeRange = 1.0f / lifeMin - e.invLifeMax;
+    } else {
+        e.invLifeMax = INFINITY;
+        e.invLifeRange = 0.0f;
+    }
     for (int i = 0; i < 4; i++)
         e.colorChange[i] = static_cast<float>(a.endColor[i]) - static_cast<float>(a.startColor[i]);
 }
@@ -299,7 +307,8 @@ int32_t zSmokeUpdateParticles(uint8_t* particles, int32_t count, ptank_pool& poo
     while (i < count) {
         zSmokeParticle& p = ps[i];
         p.age += p.inv_life * dt;
-        if (p.age >= 1.0f) {
+        // An age that is no number is not below 1 either: such a particle goes too.
+        if (!(p.age < 1.0f)) {
             p = ps[--count];
             continue;
         }

@@ -56,7 +56,8 @@ struct zSmokeEmitter {
     float invLifeMax, invLifeRange;
     float colorChange[4];
 
-    // The kind's initialiser: a record shorter than the asset stays off and emits nothing.
+    // The kind's initialiser: a record shorter than the asset stays off and emits nothing;
+    // lifetimes that are not positive finite numbers give particles that die at once.
     static void load(zSmokeEmitter& e, xAssetView view);
     static int32_t cb_dispatch(xBase* from, xBase* to, uint32_t event, const float* param,
                                xParamWidget widget, uint32_t widgetID);

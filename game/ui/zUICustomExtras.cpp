@@ -17,10 +17,13 @@
 #include "game/ui/zUI.h"
 #include "game/zGameExtras.h"
 #include "game/zGlobals.h"
+#include "host/os/hostOS.h"
 #include "core/math/xColor.h"
 #include "platform/camera/iCamera.h"
 #include "platform/time/iTime.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -48,14 +51,20 @@ bool blank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
-// The next number of the value: blanks skipped, the number read, the rest past it.
-long nextNumber(const char*& s) {
+// The next number of the value: blanks skipped, the number read (its leading digits, as the
+// console's 32-bit atol reads them), the rest past it. False when the number does not fit
+// in 32 bits.
+bool nextNumber(const char*& s, int64_t* out) {
     while (*s != '\0' && blank(*s))
         s++;
-    const long v = std::atol(s);
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(s, &end, 10);
+    const bool fits = errno != ERANGE && v >= INT32_MIN && v <= INT32_MAX;
+    *out = end == s ? 0 : v;
     while (*s != '\0' && !blank(*s))
         s++;
-    return v;
+    return fits;
 }
 
 int32_t chests() {
@@ -75,25 +84,33 @@ void InitExtrasList(xIniFile* ini) {
     sNumExtras = 0;
     if (ini == nullptr)
         return;
-    long total = 0;
+    // At most 50 counts of at most 255 each: the total stays small.
+    int64_t total = 0;
     int index = 0;
+    int key = 0;
     while (index >= 0) {
         const char* value = xIniGetString(ini, "Extra", "", index);
         if (index < 0 || value == nullptr)
             break;
+        key++;
         if (sNumExtras >= ZUI_EXTRAS_MAX)
             break; // the list is full: later keys are ignored
         const char* s = value;
-        const long type = nextNumber(s);
-        const long id = nextNumber(s);
-        const long n = nextNumber(s);
-        if (type < 0 || type > ZUI_EXTRA_CHEAT)
+        int64_t type = 0, id = 0, n = 0;
+        bool fit = nextNumber(s, &type);
+        fit = nextNumber(s, &id) && fit;
+        fit = nextNumber(s, &n) && fit;
+        const bool kept = fit && type >= 0 && type <= ZUI_EXTRA_CHEAT && id >= 0 && id <= 255 &&
+                          (type != ZUI_EXTRA_MOVIE || (id >= 1 && id <= ZUI_EXTRAS_MOVIES)) &&
+                          (type != ZUI_EXTRA_COSTUME || (id >= 1 && id <= 4));
+        if (!kept) {
+            OSReport("INI: \"Extra\" key %d, \"%s\": a number out of range; the extra is left "
+                     "out\n",
+                     key, value);
             continue;
-        if (type == ZUI_EXTRA_MOVIE && (id < 1 || id > ZUI_EXTRAS_MOVIES))
-            continue;
-        if (type == ZUI_EXTRA_COSTUME && (id < 1 || id > 4))
-            continue;
-        total += n;
+        }
+        // A threshold is one byte: a count outside 0..255 is taken as the nearest of them.
+        total += n < 0 ? 0 : (n > 255 ? 255 : n);
         zUIExtra& e = sExtrasList[sNumExtras++];
         e.type = static_cast<uint8_t>(type);
         e.index = static_cast<uint8_t>(id);

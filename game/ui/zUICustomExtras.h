@@ -53,8 +53,10 @@ constexpr uint32_t ZUI_EXTRAS_UNLOCK_TIMER = 0x8C118620;
 void ResetExtrasStatus();
 // Builds the list from the "Extra" keys of the parsed main INI file, in order: each holds
 // three numbers, the type, the id and how many chests more than the extra before it needs.
-// A key beyond the 50th, of a type above 5, a movie id outside 1..14 or a costume id
-// outside 1..4 is ignored (its chests are not counted).
+// A key beyond the 50th is ignored; one with a number that does not fit in 32 bits, a type
+// outside 0..5, an id outside 0..255, a movie id outside 1..14 or a costume id outside 1..4
+// is left out with one report line naming it (its chests are not counted). A count outside
+// 0..255 counts as the nearest of them.
 void InitExtrasList(xIniFile* ini);
 
 // Whether entry i is unlocked at the player's chest count.

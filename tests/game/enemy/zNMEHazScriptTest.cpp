@@ -64,6 +64,9 @@ TEST_F(zNMEHazScriptTest, BadLinesAreRefusedNamingFileAndLineAndTheHeldScriptSta
     const row rows[] = {
         {"1 explode 0,0,0 player 0\n2 boom 0,0,0 player 0\n", "line 2: unknown hazard type 'boom'"},
         {"1 72 0,0,0 player 0\n", "line 1: unknown hazard type '72'"},
+        {"1 7a 0,0,0 player 0\n", "line 1: unknown hazard type '7a'"},
+        {"1 1- 0,0,0 player 0\n", "line 1: unknown hazard type '1-'"},
+        {"1 4. 0,0,0 player 0\n", "line 1: unknown hazard type '4.'"},
         {"1 explode 0,0,0 player 1.5x\n", "line 1: bad number '1.5x'"},
         {"1 explode 0,0,0 player nan\n", "line 1: bad number 'nan'"},
         {"1 explode 0,0,0 player 1e9\n", "line 1: bad number '1e9'"},

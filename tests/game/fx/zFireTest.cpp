@@ -463,6 +463,48 @@ TEST_F(zFireTest, ADiscOfRadiusThreeWithSizeOneLaysSevenFlames) {
     EXPECT_EQ(S().flames_used, 0u) << "R below 0.875 size";
 }
 
+// Flame size, radius and centre of a disc come from pack data (fire fragments, reactive
+// genres). A tiny flame over a wide disc, or a huge ratio either way, lays flames only until
+// the pool is full and then stops; a size of 0 or below, or anything not finite, lays none.
+// Either way a flame burning elsewhere keeps burning and the frame goes on.
+TEST_F(zFireTest, ADiscOfBadNumbersFillsThePoolAtMostAndLeavesOtherFlamesAlone) {
+    const float inf = INFINITY, nan = NAN;
+    struct row {
+        float size, radius;
+        xVec3 centre;
+        uint32_t lays; // flames the disc adds; ~0u: some, up to the pool's room
+    } rows[] = {
+        {0.0001f, 5.0f, {0, 0, 0}, 499}, // some 10^9 lattice points: the pool's room, quickly
+        {1e-30f, 5.0f, {0, 0, 0}, 499},  // a ratio past every int
+        {1.0f, 1e30f, {0, 0, 0}, ~0u},   // the same the other way round, flames far out
+        {0.0f, 5.0f, {0, 0, 0}, 0},      {-1.0f, 5.0f, {0, 0, 0}, 0},  {nan, 5.0f, {0, 0, 0}, 0},
+        {inf, 5.0f, {0, 0, 0}, 0},       {1.0f, 0.0f, {0, 0, 0}, 0},   {1.0f, -5.0f, {0, 0, 0}, 0},
+        {1.0f, nan, {0, 0, 0}, 0},       {1.0f, inf, {0, 0, 0}, 0},    {1.0f, -inf, {0, 0, 0}, 0},
+        {1.0f, 5.0f, {nan, 0, 0}, 0},    {1.0f, 5.0f, {0, inf, 0}, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "size " << r.size << " radius " << r.radius << " centre "
+                                        << r.centre.x << "," << r.centre.y);
+        zFire::reset();
+        zFire::handle elsewhere;
+        ASSERT_TRUE(emit(spawnAt({40, 0, 40}, 0xC), &elsewhere));
+        zFire::spawn_data s = spawnAt({}, 0x82, r.size);
+        zFire::emit_sphere(s, r.centre, r.radius);
+        if (r.lays == ~0u) {
+            EXPECT_GE(S().flames_used, 2u);
+            EXPECT_LE(S().flames_used, zFire::FLAMES_SIZE);
+        } else {
+            EXPECT_EQ(S().flames_used, 1u + r.lays);
+        }
+        zFire::update(1.0f / 60.0f);
+        zFlame* kept = zFire::flame_of(elsewhere);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->pos.x, 40.0f);
+        zFire::destroy(elsewhere);
+        EXPECT_EQ(zFire::flame_of(elsewhere), nullptr);
+    }
+}
+
 TEST_F(zFireTest, WithoutTheShortFlameTextureThereIsNoFire) {
     zFire::scene_exit();
     sHaveTextures = false;
@@ -568,9 +610,9 @@ TEST_F(zParticleCustomTest, FiveSystemsInTheirOrderWithTheirDescriptions) {
     // The batcher sets a system's client up when it holds particles.
     for (int k = 0; k < ZPCUSTOM_KINDS; k++) {
         uint8_t* p = nullptr;
-        ASSERT_EQ(xParticleBatchEmit(zParticleCustomSystem(static_cast<zParticleCustomKind>(k)), 1,
-                                     &p),
-                  1);
+        ASSERT_EQ(
+            xParticleBatchEmit(zParticleCustomSystem(static_cast<zParticleCustomKind>(k)), 1, &p),
+            1);
         std::memset(p, 0, 32);
         reinterpret_cast<zFireSmokeParticle*>(p)->inv_life = 1.0f;
     }
@@ -659,8 +701,8 @@ TEST_F(zParticleCustomTest, HalfwayAFireSmokePuffIsOpaqueAndOneAndAHalfTimesItsS
     p[1].age = 0.9f; // dies at this step
     ptank_pool_client client(PGT_POS_COLOR_SIZE);
     client.texture = sFloor;
-    const int32_t kept = zParticleCustomUpdateFireSmoke(reinterpret_cast<uint8_t*>(p), 2, client,
-                                                        nullptr, 0.5f);
+    const int32_t kept =
+        zParticleCustomUpdateFireSmoke(reinterpret_cast<uint8_t*>(p), 2, client, nullptr, 0.5f);
     client.flush();
     EXPECT_EQ(kept, 1);
     ASSERT_NE(client.ptank, nullptr);
@@ -681,8 +723,8 @@ TEST_F(zParticleCustomTest, HalfwayAFireSmokePuffIsOpaqueAndOneAndAHalfTimesItsS
 
 namespace {
 
-std::vector<uint8_t> emitterAsset(uint32_t id, uint32_t flags, const xVec3& pos,
-                                  const xVec3& size, uint16_t links = 0) {
+std::vector<uint8_t> emitterAsset(uint32_t id, uint32_t flags, const xVec3& pos, const xVec3& size,
+                                  uint16_t links = 0) {
     assetpack::bytes b;
     b.u32(id).u8(78).u8(static_cast<uint8_t>(links)).u16(1);
     b.u32(xStrHash("game_object:flame_emitter")).u16(0).u16(0);
@@ -780,6 +822,51 @@ TEST_F(zFlameEmitterTest, WithoutFireOnlyTheBitChanges) {
     EXPECT_EQ(e.count, 0);
     send(e, 39);
     EXPECT_EQ(e.state & ZFLAMEEMIT_BURNING, 0u);
+}
+
+// A box side turns into a flame count: reckoned as a float, at least one and at most the
+// fire's pool, so a side that is no number, infinite or vast neither overflows the handle
+// array nor walks for ever; a spacing that is no number is the narrowest. A flame burning
+// elsewhere is untouched, and switching off puts out exactly the emitter's own.
+TEST_F(zFlameEmitterTest, BoxSidesOfBadNumbersMakeOneToAPoolOfFlames) {
+    const float inf = INFINITY, nan = NAN;
+    const float pool = static_cast<float>(zFire::FLAMES_SIZE);
+    struct row {
+        xVec3 size;
+        int32_t capacity; // the handles it keeps room for
+    } rows[] = {
+        {{536870976.0f, 2, 1}, 500}, // 2^29 + 64: 8 bytes a handle overflow 32 bits
+        {{1e30f, 2, 3}, 500},
+        {{1, 2, 1e30f}, 500},
+        {{inf, 2, 3}, 1},
+        {{nan, 2, 3}, 1},
+        {{3, 2, nan}, 3},
+        {{-5, 2, 3}, 3},
+        {{0, 0, 0}, 1},
+        {{1e-30f, 2, 1e-30f}, 1},
+        {{-inf, 2, -inf}, 1},
+        {{pool * 5.0f, 2, 5}, 500},
+        {{pool * 5.0f + 5.0f, 2, 5}, 500},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "size " << r.size.x << ", " << r.size.z);
+        zFire::reset();
+        zFire::handle elsewhere;
+        ASSERT_TRUE(emit(spawnAt({-40, 0, -40}, 0xC), &elsewhere));
+        zFlameEmitter e = load(emitterAsset(0x100, 0, {0, 0, 0}, r.size));
+        send(e, 3);
+        EXPECT_EQ(e.capacity, r.capacity);
+        EXPECT_GE(e.count, 1);
+        EXPECT_LE(e.count, e.capacity);
+        EXPECT_EQ(S().flames_used, 1u + static_cast<uint32_t>(e.count));
+        for (int32_t i = 0; i < e.count; i++)
+            EXPECT_NE(zFire::flame_of(e.handles[i]), nullptr) << i;
+        zFire::update(1.0f / 60.0f);
+        send(e, 4);
+        EXPECT_EQ(S().flames_used, 1u);
+        ASSERT_NE(zFire::flame_of(elsewhere), nullptr);
+        EXPECT_EQ(zFire::flame_of(elsewhere)->pos.x, -40.0f);
+    }
 }
 
 TEST_F(zFlameEmitterTest, ARecordShortOfItsBytesOrLinksIsRefused) {

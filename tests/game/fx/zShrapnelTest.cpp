@@ -14,10 +14,12 @@
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRwTypes.h"
 #include "host/os/hostOS.h"
+#include "testUtil.h"
 #include "tools/lib/mdlWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -558,6 +560,103 @@ TEST_F(zShrapnelTest, MostBouncesTwoBouncesTwiceAndEndsAtTheThirdHit) {
     // Each hit is seen the frame after it, and each bounce starts its next flight then.
     EXPECT_GT(endedAt, 1.125f);
     EXPECT_LT(endedAt, 1.3f) << "ended at the third hit, not by its life";
+}
+
+// The scene's shrapnel table holds 128 assets, 1,024 fragment records and 128 particle
+// records. Each cap that a scene's assets go past says so once a scene, naming the asset
+// where it was reached; what fits keeps working.
+TEST_F(zShrapnelTest, EachCapReachedSaysSoOnceASceneNamingTheAssetAndWhatFitsWorks) {
+    auto particle = [](bytes& b, uint32_t id) {
+        putHead(b, ZFRAG_PARTICLE, id, 0, 1.0f, 0.0f);
+        putLoc(b, loc{});
+        putLoc(b, loc{0, 0, {0.0f, 1.0f, 0.0f}, 0.0f});
+        b.zero(388).u32(0).u32(0).u32(0);
+    };
+    struct row {
+        const char* cap;
+        std::vector<std::pair<std::string, bytes>> assets;
+        const char* says;                                     // the asset named and where
+        std::vector<std::pair<std::string, uint32_t>> counts; // records kept; ~0u: no asset
+    };
+    std::vector<row> rows;
+    {
+        row r{"assets", {}, "\"many128\"", {}};
+        for (int i = 0; i < 130; i++) {
+            const std::string name = "many" + std::to_string(i);
+            bytes b = shrp(name, 1);
+            putSound(b, 1, 100.0f);
+            r.assets.push_back({name, b});
+        }
+        r.counts = {{"many0", 1}, {"many127", 1}, {"many128", ~0u}, {"many129", ~0u}};
+        rows.push_back(r);
+    }
+    {
+        row r{"records", {}, "\"second\" (", {}};
+        bytes first = shrp("first", 1000), second = shrp("second", 100), third = shrp("third", 5);
+        for (uint32_t i = 0; i < 1000; i++)
+            putSound(first, i + 1, 100.0f);
+        for (uint32_t i = 0; i < 100; i++)
+            putSound(second, i + 1, 100.0f);
+        for (uint32_t i = 0; i < 5; i++)
+            putSound(third, i + 1, 100.0f);
+        r.assets = {{"first", first}, {"second", second}, {"third", third}};
+        r.counts = {{"first", 1000}, {"second", 24}, {"third", 0}};
+        rows.push_back(r);
+    }
+    {
+        row r{"particles", {}, "\"puffs\" (", {}};
+        bytes puffs = shrp("puffs", 130);
+        for (uint32_t i = 0; i < 130; i++)
+            particle(puffs, i + 1);
+        r.assets = {{"puffs", puffs}};
+        r.counts = {{"puffs", 130}};
+        rows.push_back(r);
+    }
+    const char* where[] = {"more than 128 shrapnel assets",
+                           "more than 1024 fragment records in the scene; from its record 25 on",
+                           "more than 128 particle fragments in the scene; from its record 129 on"};
+    for (size_t k = 0; k < rows.size(); k++) {
+        const row& r = rows[k];
+        SCOPED_TRACE(r.cap);
+        if (k > 0)
+            restart();
+        qv27test::reportCapture said;
+        loadShrp(r.assets);
+        for (const auto& [name, n] : r.counts) {
+            const zShrapnelSide* side = zShrapnel_Find(xStrHash(name.c_str()));
+            if (n == ~0u) {
+                EXPECT_EQ(side, nullptr) << name;
+                continue;
+            }
+            ASSERT_NE(side, nullptr) << name;
+            EXPECT_EQ(side->count, n) << name;
+        }
+        // Built again in the same scene (an early lookup, then the set-up): said once.
+        zShrapnel_SceneInit(&scene);
+        const std::string text = said.text();
+        const size_t at = text.find(where[k]);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(where[k], at + 1), std::string::npos) << "once: " << text;
+        EXPECT_NE(text.find(r.says), std::string::npos) << text;
+
+        // What fits works: a burst of the first asset runs its fragments.
+        const std::string first = r.counts.front().first;
+        launch(first.c_str(), &parent);
+        EXPECT_EQ(zShrapnel_NumActive(),
+                  std::min<int>(ZSHRAPNEL_POOL_SIZE, static_cast<int>(r.counts.front().second)));
+        frames(3, 0.1f);
+        if (k == 2) {
+            const zShrapnelSide* puffs = zShrapnel_Find(xStrHash("puffs"));
+            EXPECT_NE(puffs->frags[127].settings, nullptr);
+            EXPECT_EQ(puffs->frags[128].settings, nullptr);
+            EXPECT_EQ(count(zShrapnel_Running(ZFRAG_PARTICLE)), 130);
+        }
+        // The next scene says it again.
+        zShrapnel_SceneExit();
+        said.text().clear();
+        zShrapnel_SceneInit(&scene);
+        EXPECT_NE(said.text().find(where[k]), std::string::npos) << said.text();
+    }
 }
 
 TEST_F(zShrapnelTest, ParticleSettingsAreANativeCopyAndTheAssetStaysAsRead) {

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ struct smokeOpts {
     uint16_t gridA = 1, gridB = 1;
     float rate = 10.0f;
     float life = 2.0f;
+    std::optional<float> longest; // the longest lifetime, when not `life`
     float size = 1.0f, growth = 0.0f;
     uint8_t startAlpha = 255, endAlpha = 255;
 };
@@ -46,7 +48,7 @@ std::vector<uint8_t> smokeAsset(const smokeOpts& o) {
     b.f32(0).f32(0).f32(0); // rotation
     b.f32(1).f32(1).f32(1); // size
     b.u32(0).u16(o.gridA).u16(o.gridB);
-    b.f32(o.rate).f32(o.life).f32(o.life);
+    b.f32(o.rate).f32(o.life).f32(o.longest.value_or(o.life));
     b.f32(o.size).f32(o.size).f32(1).f32(1).f32(o.growth);
     b.f32(0).f32(-1.5707964f).f32(0); // the direction's angles: pitched straight up
     b.f32(0).f32(0);                  // spread, wind
@@ -132,6 +134,42 @@ TEST_F(zSmokeTest, EmissionWaitsForAWholeParticleAndOffForgetsTheFraction) {
     for (uint32_t ev : {1u, 2u, 10u, 40u})
         zSmokeEmitter::cb_dispatch(nullptr, &e.base, ev, nullptr, xParamWidget::none(), 0);
     EXPECT_EQ(e.flags & ZSMOKE_ON, 1u);
+}
+
+// Lifetimes come from the pack. A lifetime that is not a positive finite number gives
+// particles that die at once: they never keep the arena's blocks, which dust, splashes, fire
+// wisps and enemy puffs share, from a good emitter beside them.
+TEST_F(zSmokeTest, ParticlesOfBadLifetimesDieAtOnceAndLeaveTheArenaToOthers) {
+    const float inf = INFINITY, nan = NAN;
+    struct row {
+        float shortest, longest;
+    } rows[] = {{0.0f, 0.0f},     {-1.0f, -1.0f}, {nan, nan},   {inf, inf},    {-inf, -inf},
+                {1e-40f, 1e-40f}, {1.0f, 0.0f},   {0.0f, 1.0f}, {-1.0f, 2.0f}, {2.0f, nan}};
+    smokeOpts good; // rate 10, 2 s: one particle every sixth frame
+    // No camera: nothing is drawn, so none is dropped for want of a tank block; only age
+    // ends a particle here.
+    gCameraScreen = nullptr;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.shortest << " .. " << r.longest);
+        xParticleBatchReset();
+        smokeOpts o;
+        o.rate = 600.0f; // the arena's 512 slots in under a second, were they kept
+        o.life = r.shortest;
+        o.longest = r.longest;
+        zSmokeEmitter bad = load(o);
+        zSmokeEmitter fine = load(good);
+        ASSERT_EQ(bad.system, fine.system) << "one texture, one system";
+        for (int frame = 0; frame < 120; frame++) {
+            bad.update(1.0f / 60.0f);
+            fine.update(1.0f / 60.0f);
+            xParticleBatchPreRender(1.0f / 60.0f);
+        }
+        EXPECT_EQ(xParticleBatchParticleCount(fine.system), 20) << "only the good ones live";
+        // Zero time on the next frame: the bad ones still go.
+        bad.update(1.0f / 60.0f);
+        xParticleBatchPreRender(0.0f);
+        EXPECT_EQ(xParticleBatchParticleCount(fine.system), 20);
+    }
 }
 
 // The first emitter of a texture decides the order of its system; a 33rd texture gets none.

@@ -11,9 +11,11 @@
 #include "game/zGameExtras.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
+#include "testUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -82,9 +84,9 @@ TEST_F(zUICustomExtrasTest, BadKeysAreIgnored) {
         const char* value;
         bool kept;
     } cases[] = {
-        {"0 0 1", true},   {"5 7 1", true},   {"6 1 1", false}, {"1 0 1", false},
-        {"1 14 1", true},  {"1 15 1", false}, {"4 0 1", false}, {"4 4 1", true},
-        {"4 5 1", false},  {"-1 1 1", false}, {"2 3 1", true},  {"\t3  2\t1", true},
+        {"0 0 1", true},  {"5 7 1", true},   {"6 1 1", false}, {"1 0 1", false},
+        {"1 14 1", true}, {"1 15 1", false}, {"4 0 1", false}, {"4 4 1", true},
+        {"4 5 1", false}, {"-1 1 1", false}, {"2 3 1", true},  {"\t3  2\t1", true},
     };
     for (const auto& c : cases) {
         read(std::string("Extra = ") + c.value + "\n");
@@ -103,6 +105,51 @@ TEST_F(zUICustomExtrasTest, BadKeysAreIgnored) {
     read(many);
     EXPECT_EQ(sNumExtras, ZUI_EXTRAS_MAX);
     EXPECT_EQ(sExtrasList[ZUI_EXTRAS_MAX - 1].threshold, 50);
+}
+
+// Numbers of the INI are outside input. One that does not fit in 32 bits, or an id that does
+// not fit the list's byte, leaves its extra out with one report line naming the key; a count
+// outside 0..255 counts as the nearest of them. The keys around it are read as usual.
+TEST_F(zUICustomExtrasTest, NumbersOutOfRangeLeaveTheirExtraOutAndCountsAreClamped) {
+    const struct {
+        const char* value;
+        int32_t threshold; // of the middle key; -1: left out, with a report line
+    } cases[] = {
+        {"2 2 9223372036854775807", -1},
+        {"2 2 -9223372036854775808", -1},
+        {"2 2 99999999999999999999999", -1},
+        {"2 2 4294967296", -1},
+        {"2 2 2147483648", -1},
+        {"2 4294967298 1", -1},
+        {"4294967298 2 1", -1},
+        {"2 256 1", -1},
+        {"5 -1 1", -1},
+        {"2 2 2147483647", 3 + 255},
+        {"2 2 1000", 3 + 255},
+        {"2 2 255", 3 + 255},
+        {"2 2 -5", 3},
+        {"2 2 -2147483648", 3},
+        {"2 255 0", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        qv27test::reportCapture said;
+        read(std::string("Extra = 2 1 3\nExtra = ") + c.value + "\nExtra = 2 3 1\n");
+        if (c.threshold < 0) {
+            ASSERT_EQ(sNumExtras, 2);
+            EXPECT_EQ(sExtrasList[1].index, 3);
+            EXPECT_EQ(sExtrasList[1].threshold, 4);
+            EXPECT_NE(said.text().find("\"Extra\" key 2"), std::string::npos) << said.text();
+            EXPECT_NE(said.text().find(c.value), std::string::npos) << said.text();
+            EXPECT_EQ(std::count(said.text().begin(), said.text().end(), '\n'), 1);
+        } else {
+            ASSERT_EQ(sNumExtras, 3);
+            EXPECT_EQ(sExtrasList[1].threshold, static_cast<uint8_t>(c.threshold));
+            EXPECT_EQ(sExtrasList[2].threshold, static_cast<uint8_t>(c.threshold + 1));
+            EXPECT_EQ(said.text(), "");
+        }
+        EXPECT_EQ(sExtrasList[0].threshold, 3);
+    }
 }
 
 TEST_F(zUICustomExtrasTest, AChestThatUnlocksAnExtraRunsTheUnlockTimer) {
@@ -156,8 +203,7 @@ TEST_F(zUICustomExtrasTest, ACostumeSwitchedOnSwitchesOffItsCharactersOthers) {
     EXPECT_EQ(sExtrasList[0].enabled, 0);
     EXPECT_EQ(sExtrasList[1].enabled, 1);
     EXPECT_EQ(sExtrasList[2].enabled, 1) << "the second character's costume stays";
-    EXPECT_EQ(g_flg_chEnabled,
-              ZCHEAT_DORREL_CAVEMAN | ZCHEAT_DORREL_TOKEN_BRAND | ZCHEAT_MONEY);
+    EXPECT_EQ(g_flg_chEnabled, ZCHEAT_DORREL_CAVEMAN | ZCHEAT_DORREL_TOKEN_BRAND | ZCHEAT_MONEY);
     EXPECT_EQ(IsCostumeEnabled(0), tag("PLSD"));
     // Switched off, the cheat costumes answer: rows 4..7 by their flags.
     ASSERT_TRUE(ToggleExtra(1));
