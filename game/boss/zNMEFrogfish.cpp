@@ -402,16 +402,6 @@ bool zNMEFrogfish::InsideRim() const {
     return dx * dx + dz * dz < config->rimRadius * config->rimRadius;
 }
 
-void zNMEFrogfish::TeeterSoundStop() {
-    // The teeter's loop plays until it is stopped: a handle merely forgotten would leave it on
-    // to the end of the fight and past the death.
-    if (teeterSound != -1) {
-        iSndHandle h = teeterSound;
-        xSndMgrStop(h);
-    }
-    teeterSound = -1;
-}
-
 void zNMEFrogfish::EnterState(eFFBossState s) {
     if (s == state)
         return;
@@ -468,7 +458,7 @@ void zNMEFrogfish::EnterState(eFFBossState s) {
         roarSounded = 0;
         break;
     case FFBOSS_FLINCH:
-        TeeterSoundStop();
+        teeterSound = -1;
         SoundPlayEffect(SND_YELP, -1.0f);
         PlayExplicitAnim(gHashFrogFishAnim[FFANIM_HIT], 1);
         OneLinerPlay(FFLINE_FF_HIT);
@@ -797,7 +787,7 @@ void zNMEFrogfish::StateUpdate(float dt, float t, float t1, float d) {
             SoundPlayEffect(SND_RECOVER, -1.0f);
         }
         if (stateTimer < 0.0f) {
-            TeeterSoundStop();
+            teeterSound = -1;
             EnterState(FFBOSS_STOMP);
         }
         stateTimer -= dt;
