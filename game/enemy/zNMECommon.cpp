@@ -1448,10 +1448,10 @@ void zNMECommon::ShadChkStatus() {
     if (ent.simpShadow == nullptr) {
         ent.simpShadow = NMEC_SimpShadowCacheReserve();
         if (xShadowSimpleCache* c = ent.simpShadow) {
+            // The reservation marked it 11; the initialisation starts it afresh (collide at
+            // once, oriented) with the class's texture. Then a quarter unit's tolerance and
+            // the class's size.
             xShadowSimple_CacheInit_Expert(c, p.texture, 0);
-            // Collide at once, oriented, and moved only past its tolerance of a quarter unit;
-            // the size remembered is the class's.
-            c->flags = 0x000B;
             c->moveTolerance = kPooledShadowTolerance;
             c->rememberedSize = p.siz_shadow;
         }

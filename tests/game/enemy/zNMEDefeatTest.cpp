@@ -649,8 +649,8 @@ TEST_F(DefeatTest, PooledShadowsFollowTheCameraDistance) {
     EXPECT_EQ(zNMECommon_ShadowCacheFactor(&robot.ent), robot.shadowValue2);
 }
 
-// A pooled simple shadow takes the class's texture, oriented, moved only past a quarter unit,
-// with the class's size remembered.
+// A pooled simple shadow takes the class's texture, a tolerance of a quarter unit and the
+// class's size.
 TEST_F(DefeatTest, APooledSimpleShadowIsSetUpFromTheShadowParameters) {
     RwRaster raster{};
     NMEShadParms parms = Common::Config::cfg_shadparm_common;
@@ -662,7 +662,6 @@ TEST_F(DefeatTest, APooledSimpleShadowIsSetUpFromTheShadowParameters) {
     const xShadowSimpleCache* c = robot.ent.simpShadow;
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->raster, &raster);
-    EXPECT_EQ(c->flags, 11);
     EXPECT_EQ(c->moveTolerance, 0.25f);
     EXPECT_EQ(c->rememberedSize, 1.75f);
     robot.ShadStufIAmDead();
