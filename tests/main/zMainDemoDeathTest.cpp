@@ -54,9 +54,9 @@ void watch(uint32_t frame) {
     const int32_t health = zEntPlayerHealth();
     const xVec3 pos = p->frame->transform.pos;
     if (std::getenv("QV27_DEATH_TRACE") != nullptr)
-        std::fprintf(stderr, "%u health %d owners 0x%x mode %d state %d at %.2f %.2f %.2f\n",
-                     frame, health, globals.player.controlOwner, int(zGameModeGet()),
-                     zGameStateGet(), pos.x, pos.y, pos.z);
+        std::fprintf(stderr, "%u health %d owners 0x%x mode %d state %d at %.2f %.2f %.2f\n", frame,
+                     health, globals.player.controlOwner, int(zGameModeGet()), zGameStateGet(),
+                     pos.x, pos.y, pos.z);
     if (sLog.startHealth < 0)
         sLog.startHealth = health;
     for (int32_t h = health; sLog.lastHealth >= 0 && h < sLog.lastHealth; h++)
