@@ -185,8 +185,8 @@ template <class Boss> bool SpendHealth(Boss* boss, int32_t amount) {
     return false;
 }
 
-// Damage by kind: 0 and 21 refused, 12 taken and ignored, 6 death, 1..24 health spent with
-// the hit reaction `damageGoal` unless he died, others refused.
+// Damage by kind: 0 and 21 refused, 12 taken and ignored, 6 death, 1..24 the kind's amount
+// spent with the hit reaction `damageGoal` unless he died, others refused.
 template <class Boss> int32_t MailDamage(Boss* boss, NMEDamageInfo* dmg, int32_t damageGoal) {
     const int32_t k = dmg->kind;
     if (k == 0 || k == 21)
@@ -199,7 +199,9 @@ template <class Boss> int32_t MailDamage(Boss* boss, NMEDamageInfo* dmg, int32_t
     }
     if (k < 1 || k > 24)
         return 0;
-    if (!boss->SpendHealth(dmg->amount) && boss->psyche != nullptr)
+    // The kind decides what a hit costs, never the number the mail carries (a scripted hit
+    // carries its parameter, another enemy's blast -1).
+    if (!boss->SpendHealth(NMEC_DmgAmtForAttack(k, nullptr)) && boss->psyche != nullptr)
         boss->psyche->GoalSet(damageGoal, 0);
     return 1;
 }
@@ -332,14 +334,14 @@ inline int32_t GoalForRole(int32_t& id, const RoleGoals& goals) {
     }
 }
 
-// Damage mail to a goal that starts no reaction: health spent (only for damage of kind 13
-// when `onlyKind13`); any damage mail taken.
+// Damage mail to a goal that starts no reaction: the kind's amount spent (only for damage of
+// kind 13 when `onlyKind13`); any damage mail taken.
 template <class Boss> int32_t SpendOnDamageMail(Boss* boss, NMEMsg* mail, bool onlyKind13) {
     if (boss == nullptr || mail == nullptr || mail->kind != NME_MSG_DAMAGE ||
         mail->dataKind != NME_DATA_DAMAGE)
         return 0;
     if (!onlyKind13 || mail->data.damage.kind == 13)
-        boss->SpendHealth(mail->data.damage.amount);
+        boss->SpendHealth(NMEC_DmgAmtForAttack(mail->data.damage.kind, nullptr));
     return 1;
 }
 

@@ -175,6 +175,11 @@ void zMODEnemy::ScenePostSetup() {
 }
 
 void zMODEnemy::SceneReset() {
+    // The support module's reset, before this one, has freed every pooled shadow: an enemy
+    // that kept its records would draw with one the next taker is handed, and give back one
+    // that is no longer its.
+    for (int i = 0; i < enemies.cnt; i++)
+        at(enemies, i)->ShadDropPooled();
     for (int i = 0; i < enemies.cnt; i++)
         at(enemies, i)->Reset();
     NME::GlobalData::isConversation = 0;

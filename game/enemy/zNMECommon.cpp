@@ -14,6 +14,7 @@
 #include "core/scene/xUpdateCull.h"
 #include "core/str/xString.h"
 #include "core/util/xAssetView.h"
+#include "core/util/xUtil.h"
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMENavNet.h"
 #include "game/enemy/zNMEShrapnel.h"
@@ -27,6 +28,7 @@
 #include "game/player/zEntPlayerDamage.h"
 #include "game/zGlobals.h"
 #include "platform/time/iTime.h"
+#include "host/gfx/hostRwRaster.h"
 #include "core/collision/xCollide.h"
 #include "core/pad/xRumble.h"
 #include "game/enemy/zMODEnemy.h"
@@ -579,11 +581,12 @@ zNMECommon* commonOf(xEnt* ent) {
 } // namespace
 
 void zNMECommon_FindShadowTexture(NMEShadParms& sp) {
-    sp.texture = 0;
+    sp.texture = nullptr;
     if (sp.nam_texture != nullptr && sp.nam_texture[0] != '\0') {
-        uint32_t size = 0;
-        void* data = xSTFindAsset(xStrHash(sp.nam_texture), &size);
-        sp.texture = xAssetView(data, size).u32(0);
+        // Only a texture has an image: an asset of another kind under the name gives none.
+        const auto* tex = static_cast<const RwTexture*>(
+            xSTFindAssetOfType(xStrHash(sp.nam_texture), xFourCC('R', 'W', 'T', 'X'), nullptr));
+        sp.texture = tex != nullptr ? tex->raster : nullptr;
     }
 }
 
@@ -1215,6 +1218,7 @@ int32_t zNMECommon::LaunchProjectile(int32_t type, float speed, float minRange, 
         haz->typdata.kindF[0] = lobA;
         if (lobB > 0.0f)
             haz->typdata.kindF[1] = lobB;
+        haz->typdata.radius = lobA;
     }
     // A speed of 0 or less would divide by 0: it flies as the slowest lead speed.
     if (!(speed > 0.0f))
@@ -1385,6 +1389,7 @@ namespace {
 constexpr float kShadowFull = 0.35f;
 constexpr float kShadowFadeSq = 1225.0f; // 35 units
 constexpr float kSimpleShadowDepth = 10.0f;
+constexpr float kPooledShadowTolerance = 0.25f;
 
 float camDistSq(const zNMECommon& nme) {
     const xEnt& e = nme.ent;
@@ -1442,8 +1447,14 @@ void zNMECommon::ShadChkStatus() {
     }
     if (ent.simpShadow == nullptr) {
         ent.simpShadow = NMEC_SimpShadowCacheReserve();
-        if (ent.simpShadow != nullptr)
-            xShadowSimple_CacheInit_Expert(ent.simpShadow, nullptr, 0);
+        if (xShadowSimpleCache* c = ent.simpShadow) {
+            // The reservation marked it 11; the initialisation starts it afresh (collide at
+            // once, oriented) with the class's texture. Then a quarter unit's tolerance and
+            // the class's size.
+            xShadowSimple_CacheInit_Expert(c, p.texture, 0);
+            c->moveTolerance = kPooledShadowTolerance;
+            c->rememberedSize = p.siz_shadow;
+        }
     }
     if (d2 >= p.dst_near * p.dst_near) {
         giveBackEntShadow(*this);
@@ -1475,6 +1486,14 @@ void zNMECommon::ShadStufIAmDead() {
         return;
     giveBackSimpShadow(*this);
     giveBackEntShadow(*this);
+}
+
+void zNMECommon::ShadDropPooled() {
+    if ((flg_shadow & 0x2) == 0)
+        return;
+    ent.simpShadow = nullptr;
+    ent.shadow = nullptr;
+    shadowStrength = 0.0f;
 }
 
 int32_t zNMECommon_MaxShadowNeededLater() {

@@ -19,6 +19,7 @@ struct xAnimState;
 struct zMovePoint;
 struct xScene;
 struct xCollis;
+struct RwRaster;
 
 // Enemy kinds (en_npctyp) named outside the enemy code.
 enum : int32_t {
@@ -70,7 +71,7 @@ struct NMECfgCommon {
 struct NMEShadParms {
     float siz_shadow;
     const char* nam_texture;
-    uint32_t texture; // first word of the texture asset, found at scene post-init; 0: none
+    RwRaster* texture; // the texture's image, found at scene post-init; null: none
     uint32_t unused;
     float dst_far;
     float dst_near;
@@ -252,6 +253,9 @@ class zNMECommon : public zNMENPCWrapper {
     void ShadChkStatus();
     // Gives pooled shadows back; strength 0.
     void ShadStufIAmDead();
+    // Pooled shadows only: forgets its records without giving them back, for the scene reset,
+    // where the support module has emptied the pools whole and the records are no longer its.
+    void ShadDropPooled();
 
     // The common part of initialisation after the entity's (links, shadows, collision
     // settings, status, sound table).

@@ -656,6 +656,9 @@ void zSceneReset() {
         return;
     xTrace("scene reset");
 
+    // Whatever held the pad (the death above all) lets go: the player plays on from the check
+    // point.
+    globals.player.controlOwner = 0;
     xFXHighDynamicRangeReset();
     xScrFX_PulseGlaresReset();
     xScreenWarp::reset();

@@ -102,6 +102,7 @@ class bossFixture : public haztest::fixture {
         playerMat.pos = at;
         player.bound.sph.center = at + xVec3{0, 2, 0};
     }
+    // A damage mail of `kind`; the boss spends what the kind costs, not the amount carried.
     static NMEMsg damage(zNMECommon& to, int32_t kind, int32_t amount = 1) {
         NMEMsg m = to.selfMail(NME_MSG_DAMAGE, NME_DATA_DAMAGE);
         m.data.damage.kind = kind;

@@ -164,16 +164,18 @@ TEST_F(zNMEKorTooTest, AStageEndsWithStageEndedFirstThenItsOwnEvent) {
         movePlayer({0, 0, 40});
         battleIn(k, r.stage);
         frameOf(k);
+        // Kind 13 costs 1 with the first power-up at level 1; kind 7 always 1.
+        globals.player.powerUp[0] = 1;
         if (r.inReaction) {
             k.health = 2;
-            mail(k, damage(k, 2, 1));
+            mail(k, damage(k, 7));
             frameOf(k);
             ASSERT_EQ(k.active(), NME_GOAL_KORT_DAMAGE) << r.what;
         } else {
             k.health = 1;
         }
         k.events.clear();
-        mail(k, damage(k, r.inReaction ? 13 : 2, 1));
+        mail(k, damage(k, r.inReaction ? 13 : 7));
         ASSERT_GE(k.events.size(), 2u) << r.what;
         EXPECT_EQ(k.events[0], KOR_EVENT_STAGE_ENDED) << r.what;
         EXPECT_EQ(k.events[1], r.ended) << r.what;

@@ -194,39 +194,52 @@ TEST_F(zNMEKorvishTest, StageSetTruncatesItsParameterAndTheGroupEventTakesOnlyAG
     EXPECT_EQ(k.evadeGroup, nullptr);
 }
 
+// A hit costs what its kind costs (the framework's amounts, the player's power-ups at level 1),
+// whatever number the mail carries: a scripted hit carries its parameter, another enemy's
+// blast -1.
 TEST_F(zNMEKorvishTest, DamageByKind) {
     struct row {
         int32_t kind;
         int32_t handled;
-        int32_t health;
+        int32_t cost; // -1: the boss dies
         int32_t goal; // 0: unchanged
     };
     std::vector<row> rows;
+    const int32_t cost[25] = {
+        0, 3, 2,   1, 1000000, 0, 0, 1,       4, 1,       // kinds 0 to 9
+        1, 4, 0,   1, 1,       3, 3, 1000000, 1, 1000000, // 10 to 19
+        2, 0, 100, 1, 1,                                  // 20 to 24
+    };
     for (int32_t kind = 0; kind <= 25; kind++) {
         if (kind == 0 || kind == 21 || kind == 25)
-            rows.push_back({kind, 0, 16, 0});
+            rows.push_back({kind, 0, 0, 0});
         else if (kind == 12)
-            rows.push_back({kind, 1, 16, 0});
+            rows.push_back({kind, 1, 0, 0});
         else if (kind == 6)
-            rows.push_back({kind, 1, 16, NME_GOAL_KOR_DEAD});
+            rows.push_back({kind, 1, -1, NME_GOAL_KOR_DEAD});
         else
-            rows.push_back({kind, 1, 14, NME_GOAL_KOR_DAMAGE});
+            rows.push_back({kind, 1, cost[kind], NME_GOAL_KOR_DAMAGE});
     }
-    for (const row& r : rows) {
-        boss k(NPC_TYPE_KORVISH);
-        ready(k);
-        frameOf(k);
-        const int32_t before = k.active();
-        NMEMsg m = damage(k, r.kind, 2);
-        EXPECT_EQ(k.TypeHandleMail(&m), r.handled) << "kind " << r.kind;
-        frameOf(k);
-        if (r.kind == 6) {
-            EXPECT_EQ(k.stageIndex, 5);
-            EXPECT_EQ(k.active(), NME_GOAL_KOR_DEAD);
-            continue;
+    for (int32_t carried : {4, -1}) {
+        for (const row& r : rows) {
+            boss k(NPC_TYPE_KORVISH);
+            ready(k);
+            for (uint8_t& l : globals.player.powerUp)
+                l = 1;
+            frameOf(k);
+            const int32_t before = k.active();
+            NMEMsg m = damage(k, r.kind, carried);
+            EXPECT_EQ(k.TypeHandleMail(&m), r.handled) << "kind " << r.kind;
+            frameOf(k);
+            if (r.cost < 0) {
+                EXPECT_EQ(k.stageIndex, 5);
+                EXPECT_EQ(k.active(), NME_GOAL_KOR_DEAD);
+                continue;
+            }
+            EXPECT_EQ(k.health, r.cost < 16 ? 16 - r.cost : 0)
+                << "kind " << r.kind << ", the mail carrying " << carried;
+            EXPECT_EQ(k.active(), r.goal != 0 ? r.goal : before) << "kind " << r.kind;
         }
-        EXPECT_EQ(k.health, r.health) << "kind " << r.kind;
-        EXPECT_EQ(k.active(), r.goal != 0 ? r.goal : before) << "kind " << r.kind;
     }
 }
 
@@ -247,7 +260,7 @@ TEST_F(zNMEKorvishTest, HealthSpentEndsTheStageWithItsEventsAndStageCKills) {
         k.SetStage(r.stage);
         k.health = 1;
         k.events.clear();
-        NMEMsg m = damage(k, 2, 1);
+        NMEMsg m = damage(k, 7); // a hit of 1
         k.TypeHandleMail(&m);
         if (r.after != 5) {
             EXPECT_EQ(k.health, 0);
@@ -574,7 +587,7 @@ TEST_F(zNMEKorvishTest, HitsInALeapCostHealthAndStartNoReaction) {
     ASSERT_EQ(k.active(), NME_GOAL_KOR_EVADE);
     k.health = 1;
     k.events.clear();
-    EXPECT_EQ(mail(k, damage(k, 2, 1)), 1);
+    EXPECT_EQ(mail(k, damage(k, 7)), 1); // a hit of 1
     frameOf(k);
     EXPECT_EQ(k.health, 0);
     EXPECT_EQ(k.active(), NME_GOAL_KOR_EVADE);
@@ -626,17 +639,20 @@ TEST_F(zNMEKorvishTest, TheReactionTakesOnlyKind13AndMovesTheStageOnWithItsBegan
     movePlayer({0, 0, 40});
     run(k, 3.0f);
     ASSERT_EQ(k.base(), NME_GOAL_KOR_BATTLE);
+    // Power-ups at level 1: kinds 1, 2 and 20 cost 3, 2 and 2, kind 13 costs 1.
+    for (uint8_t& l : globals.player.powerUp)
+        l = 1;
     k.health = 2;
-    mail(k, damage(k, 2, 1));
+    mail(k, damage(k, 7)); // a hit of 1
     frameOf(k);
     ASSERT_EQ(k.active(), NME_GOAL_KOR_DAMAGE);
     EXPECT_EQ(k.health, 1);
     for (int32_t kind : {1, 2, 6, 12, 20})
-        EXPECT_EQ(mail(k, damage(k, kind, 1)), 1);
+        EXPECT_EQ(mail(k, damage(k, kind)), 1);
     EXPECT_EQ(k.health, 1) << "only kind 13 hurts during the reaction";
     EXPECT_EQ(k.active(), NME_GOAL_KOR_DAMAGE);
     k.events.clear();
-    mail(k, damage(k, 13, 1));
+    mail(k, damage(k, 13));
     EXPECT_EQ(k.health, 0);
     ASSERT_EQ(k.events.size(), 2u);
     EXPECT_EQ(k.events[0], KOR_EVENT_A_ENDED);
@@ -661,7 +677,7 @@ TEST_F(zNMEKorvishTest, AReactionWithHealthLeftMakesTheEvadeDue) {
     run(k, 3.0f);
     ASSERT_EQ(k.base(), NME_GOAL_KOR_BATTLE);
     ASSERT_GT(k.evadeTimer, 0.0f);
-    mail(k, damage(k, 2, 1));
+    mail(k, damage(k, 7)); // a hit of 1
     frameOf(k);
     ASSERT_EQ(k.active(), NME_GOAL_KOR_DAMAGE);
     for (int i = 0; i < 120 && k.active() == NME_GOAL_KOR_DAMAGE; i++)

@@ -7,7 +7,9 @@
 #include "core/collision/xGrid.h"
 #include "core/entity/xEnt.h"
 #include "core/fx/xModelBlur.h"
+#include "core/fx/xShadowSimple.h"
 #include "core/math/xRand.h"
+#include "core/mem/xOrdArray.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
 #include "core/pad/xRumble.h"
@@ -27,6 +29,7 @@
 #include "game/npc/zNPCMgr.h"
 #include "game/zGoo.h"
 #include "game/zGlobals.h"
+#include "host/gfx/hostRwRaster.h"
 
 #include <gtest/gtest.h>
 
@@ -533,6 +536,22 @@ TEST_F(DefeatTest, AProjectileAtAPlayerBehindLandsMinRangeTowardHim) {
         EXPECT_FLOAT_EQ(HAZLobber::TargetGet(&GlobalData::hazards[0]).z, 10.0f);
     }
 
+    // The lob's values: lobA first and as the radius, lobB second; none without lobA.
+    struct lobRow {
+        float lobA, lobB;
+        float first, second, radius;
+    } lobs[] = {{2.5f, 4.0f, 2.5f, 4.0f, 2.5f},
+                {3.0f, -1.0f, 3.0f, 0.0f, 3.0f},
+                {-1.0f, 4.0f, 0.0f, 0.0f, 0.0f}};
+    for (const lobRow& r : lobs) {
+        HAZ_Reset();
+        ASSERT_EQ(robot.LaunchProjectile(20, 5.0f, 3.0f, nullptr, 1.0f, 0.0f, r.lobA, r.lobB), 1);
+        const zNMEHazardTypData& d = GlobalData::hazards[0].typdata;
+        EXPECT_EQ(d.kindF[0], r.first) << r.lobA << " " << r.lobB;
+        EXPECT_EQ(d.kindF[1], r.second) << r.lobA << " " << r.lobB;
+        EXPECT_EQ(d.radius, r.radius) << r.lobA << " " << r.lobB;
+    }
+
     HAZ_Reset();
     HAZ_RegisterConfigure(20, configureFails);
     EXPECT_EQ(robot.LaunchProjectile(20, 5.0f, 3.0f, nullptr, 1.0f, 0.0f, 0.0f, 0.0f), 0);
@@ -628,6 +647,73 @@ TEST_F(DefeatTest, PooledShadowsFollowTheCameraDistance) {
     for (uint8_t f : g_entShadsInUseFlags)
         EXPECT_EQ(f, 0);
     EXPECT_EQ(zNMECommon_ShadowCacheFactor(&robot.ent), robot.shadowValue2);
+}
+
+// A pooled simple shadow takes the class's texture, a tolerance of a quarter unit and the
+// class's size.
+TEST_F(DefeatTest, APooledSimpleShadowIsSetUpFromTheShadowParameters) {
+    RwRaster raster{};
+    NMEShadParms parms = Common::Config::cfg_shadparm_common;
+    parms.siz_shadow = 1.75f;
+    parms.texture = &raster;
+    robot.shadParms = &parms;
+    globals.camera.mat.pos = {0, 0, -25};
+    robot.ShadStufUpdate();
+    const xShadowSimpleCache* c = robot.ent.simpShadow;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->raster, &raster);
+    EXPECT_EQ(c->moveTolerance, 0.25f);
+    EXPECT_EQ(c->rememberedSize, 1.75f);
+    robot.ShadStufIAmDead();
+    robot.shadParms = &Common::Config::cfg_shadparm_common;
+}
+
+// At a scene reset the support module frees every pooled shadow: no enemy keeps one through
+// it, so one a nearer enemy held is not handed to a second while the first still draws it.
+TEST_F(DefeatTest, AfterASceneResetNoTwoEnemiesHoldOnePooledShadow) {
+    standIn far;
+    far.SelfSetup();
+    far.PostInit();
+    far.Reset();
+    robot.place({0, 0, 0});
+    far.place({0, 0, 60});
+    globals.camera.mat.pos = {0, 0, -1};
+    robot.ShadStufUpdate();
+    far.ShadStufUpdate();
+    ASSERT_NE(robot.ent.simpShadow, nullptr);
+    ASSERT_NE(robot.ent.shadow, nullptr);
+    ASSERT_EQ(far.ent.simpShadow, nullptr);
+
+    // The scene reset: the support module's pools, then the enemy module's enemies.
+    zMODSupple_PoolsReset();
+    zMODEnemy mod;
+    XOrdInit(&mod.enemies, 2, 0);
+    XOrdAppend(&mod.enemies, static_cast<zNPC::base*>(&robot));
+    XOrdAppend(&mod.enemies, static_cast<zNPC::base*>(&far));
+    mod.SceneReset();
+
+    // The far one walks up beside the near one: each draws with a record of its own.
+    far.place({0, 0, 1});
+    robot.ShadStufUpdate();
+    far.ShadStufUpdate();
+    ASSERT_NE(robot.ent.simpShadow, nullptr);
+    ASSERT_NE(far.ent.simpShadow, nullptr);
+    ASSERT_NE(robot.ent.shadow, nullptr);
+    ASSERT_NE(far.ent.shadow, nullptr);
+    EXPECT_NE(robot.ent.simpShadow, far.ent.simpShadow);
+    EXPECT_NE(robot.ent.shadow, far.ent.shadow);
+    // One giving its records back leaves the other's in use.
+    far.ShadStufIAmDead();
+    int simpleInUse = 0, entityInUse = 0;
+    for (uint8_t f : g_simpShadsInUseFlags)
+        simpleInUse += f != 0 ? 1 : 0;
+    for (uint8_t f : g_entShadsInUseFlags)
+        entityInUse += f != 0 ? 1 : 0;
+    EXPECT_EQ(simpleInUse, 1);
+    EXPECT_EQ(entityInUse, 1);
+    robot.ShadStufIAmDead();
+    XOrdDone(&mod.enemies, 0);
+    far.SelfDestroy();
 }
 
 TEST_F(DefeatTest, MaxShadowNeededLaterIsTwicePooledUpToTwentyPlusTheOthers) {

@@ -5,6 +5,7 @@
 #include "core/pad/xRumble.h"
 #include "core/str/xString.h"
 #include "game/fx/zParPTank.h"
+#include "game/player/zEntPlayer.h"
 #include "game/zGlobals.h"
 #include "zSceneLoadTestUtil.h"
 
@@ -103,6 +104,20 @@ TEST_F(zSceneCheckPointTest, AResetPutsThePlayerAtTheCheckPointAndStopsRumble) {
     EXPECT_NEAR(frame.prevTransform.pos.x, 2.0f, 1e-6f);
     EXPECT_NEAR(frame.prevTransform.at.x, 1.0f, 1e-5f);
     EXPECT_EQ(xRumble::Manager::Get().slots[3].emitter, nullptr);
+}
+
+// The reset is the respawn after a lost life: whatever held the pad, the death above all,
+// lets go of it, so the player plays on from the check point.
+TEST_F(zSceneCheckPointTest, AResetGivesThePadBackToThePlayer) {
+    stand({2.0f, 0.0f, 6.0f}, {1.0f, 0.0f, 0.0f});
+    zSceneStoreCheckPoint(1);
+    for (uint32_t owners :
+         {uint32_t(ZCONTROL_OWNER_DEATH), uint32_t(ZCONTROL_OWNER_DEATH | ZCONTROL_OWNER_BOSS),
+          uint32_t(ZCONTROL_OWNER_EVENT | ZCONTROL_OWNER_FLYTHROUGH)}) {
+        globals.player.controlOwner = owners;
+        zSceneReset();
+        EXPECT_EQ(globals.player.controlOwner, 0u) << owners;
+    }
 }
 
 // Each scene load builds the five atomic tanks, then appends the snow tank: 1024 flakes with
