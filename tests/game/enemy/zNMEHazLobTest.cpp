@@ -389,7 +389,10 @@ TEST_F(zNMEHazLobTest, JunkAndZapBurstExplosionsHitTheCratesInReachOnceFromTheir
         crate.base.baseType = 6;
         crate.base.baseFlags = XBASE_ENABLED;
         crate.base.eventFunc = hearHit;
-        crate.collisionLevel = 0x8;
+        // A solid simple object: tested at its bound, collided with by the player, enemies
+        // and thrown objects.
+        crate.collisionLevel = 4;
+        crate.collCheckMask = 0x1C;
         crate.gridBound.data = &crate;
         crate.gridBound.gx = crate.gridBound.gz = -1;
         crate.bound.type = XBOUND_TYPE_SPHERE;
