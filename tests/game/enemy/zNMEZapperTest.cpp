@@ -5,6 +5,7 @@
 #include "core/behave/xBehaveMgr.h"
 #include "core/collision/xBound.h"
 #include "core/entity/xEntBoulder.h"
+#include "core/fx/xFXRibbon.h"
 #include "core/math/xMath3.h"
 #include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
