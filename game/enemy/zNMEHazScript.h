@@ -6,11 +6,10 @@
 // FRAME the video frame (from 0, in order: never before the line above); TYPE a hazard type's
 // name ("explode", "slamwave_v2") or number (0 to 71); X,Y,Z where it starts; TARGET "player"
 // (where the player stands at launch) or X,Y,Z, which its model is turned to face and a shot
-// (a lobbed kind) flies at; LIFE in
-// seconds (0 or less: the kind's own); START and END its sizes (start and end radius); NAME
-// the scene object that owns it, taken at launch when it is an enemy (else, and without
-// by=, the hazard has no owner). '#' starts a comment. Numbers lie within +-1000000; a line holds
-// at most 255 characters.
+// (a lobbed kind) flies at; LIFE in seconds (0 or less: the kind's own); START and END its
+// sizes (start and end radius); NAME the scene object that owns it, taken at launch when it
+// is an enemy (else, and without by=, the hazard has no owner). '#' starts a comment. Numbers
+// lie within +-1000000; a line holds at most 255 characters.
 #pragma once
 
 #include "core/math/xVec3.h"
