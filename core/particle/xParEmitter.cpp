@@ -364,6 +364,19 @@ void xParEmitterTransformEntBone(xVec3& position, xVec3& velocity, const xParEmi
         position.y = Q.y;
 }
 
+void xParEmitterEmitBone(xPar* p, const xParEmitterAsset* a, const xMat4x3& bone) {
+    const xVec3 o = boneOffset(a, bone);
+    p->pos += o;
+    const float k = sf(a, 36);
+    if (k != 0.0f)
+        p->vel += o * k;
+    xParEmitterAngleVariation(p, a);
+}
+
+uint8_t xParEmitterColorByte(float value) {
+    return colorByte(value);
+}
+
 const xMat4x3* xParEmitterTransformEntBone(xVec3& position, xVec3& velocity,
                                            const xParEmitterAsset& a, const xEnt& ent) {
     static xMat4x3 boneMat;
@@ -491,12 +504,7 @@ void xParEmitterEmitOCircle(xPar* p, const xParEmitterAsset* a) {
 void xParEmitterEmitEntBone(xPar* p, const xParEmitterAsset* a, xEnt* ent, const xMat4x3* bone) {
     if (ent == nullptr || bone == nullptr)
         return;
-    const xVec3 o = boneOffset(a, *bone);
-    p->pos += o;
-    const float k = sf(a, 36);
-    if (k != 0.0f)
-        p->vel += o * k;
-    xParEmitterAngleVariation(p, a);
+    xParEmitterEmitBone(p, a, *bone);
 }
 
 void xParEmitterEmitEntBound(xPar* p, const xParEmitterAsset* a, xEnt* ent) {

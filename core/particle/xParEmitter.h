@@ -144,6 +144,12 @@ void xParEmitterTransformEntBone(xVec3& position, xVec3& velocity, const xParEmi
 // is not below its matrix count.
 const xMat4x3* xParEmitterTransformEntBone(xVec3& position, xVec3& velocity,
                                            const xParEmitterAsset& asset, const xEnt& ent);
+// One particle of the entity-bone shape placed about a bone matrix that is no entity's (a
+// cutscene model's): the shape's offset round the particle's position, the velocity's share
+// of it, and the angle variation.
+void xParEmitterEmitBone(xPar* p, const xParEmitterAsset* asset, const xMat4x3& bone);
+// A colour value's byte as emissions store it: the low 8 bits of its integer part.
+uint8_t xParEmitterColorByte(float value);
 // Places one particle by the asset's shape (the particle is at the source, velocity zero or
 // the bone velocity). `ent` is the pass's source entity or null; `bone` the bone matrix.
 void xParEmitterPlace(xParEmitter* emitter, xPar* p, xEnt* ent, const xMat4x3* bone, float step);

@@ -34,6 +34,12 @@ using namespace KorvishShared;
 // ---- tuning -------------------------------------------------------------------------------
 
 const char* const* const g_strz_kortanim = g_strz_kornanim;
+uint32_t g_hash_kortanim[KOR_ANIM_COUNT] = {};
+
+void zNMEKorToo_HashAnimNames() {
+    for (int32_t i = 0; i < KOR_ANIM_COUNT; i++)
+        g_hash_kortanim[i] = xStrHash(g_strz_kortanim[i]);
+}
 
 namespace KorvishToo::Config {
 const NMECfgCommon& cfg_common_Korvish = Korvish::Config::cfg_common_Korvish;
@@ -124,7 +130,10 @@ zStreamedSound sVoice[3] = {
 };
 
 uint32_t animHash(int32_t index) {
-    return index > 0 && index < KOR_ANIM_COUNT ? xStrHash(g_strz_kortanim[index]) : 0u;
+    // Before the enemies' start-up (the boss used on its own) the names are hashed here.
+    if (g_hash_kortanim[0] == 0)
+        zNMEKorToo_HashAnimNames();
+    return index > 0 && index < KOR_ANIM_COUNT ? g_hash_kortanim[index] : 0u;
 }
 
 int32_t rand4() {

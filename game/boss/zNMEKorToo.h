@@ -39,6 +39,9 @@ constexpr int32_t KORTOO_SND_HIT_PLAYER = 9;
 
 // The animation names: the first fight's.
 extern const char* const* const g_strz_kortanim;
+// Their hashes, in the same order; filled at the enemies' start-up.
+extern uint32_t g_hash_kortanim[KOR_ANIM_COUNT];
+void zNMEKorToo_HashAnimNames();
 
 namespace KorvishToo::Config {
 struct Stage {

@@ -70,6 +70,12 @@ const char* const g_strz_kornanim[KOR_ANIM_COUNT] = {
     "Damage01",   "Damage02",   "Damage03",  "Damage04",  "Defeat01",  "Defeat02",  "Defeat03",
     "Attack01",   "Attack02",   "Attack03",  "Attack04",  "LeapPrep",  "LeapDone",  "LeapLoop01",
     "LeapLoop02", "LeapLoop03", "LeapLoop04"};
+uint32_t g_hash_kornanim[KOR_ANIM_COUNT] = {};
+
+void zNMEKorvish_HashAnimNames() {
+    for (int32_t i = 0; i < KOR_ANIM_COUNT; i++)
+        g_hash_kornanim[i] = xStrHash(g_strz_kornanim[i]);
+}
 
 namespace {
 
@@ -99,7 +105,10 @@ zStreamedSound sVoice[4] = {
 };
 
 uint32_t animHash(int32_t index) {
-    return index > 0 && index < KOR_ANIM_COUNT ? xStrHash(g_strz_kornanim[index]) : 0u;
+    // Before the enemies' start-up (the boss used on its own) the names are hashed here.
+    if (g_hash_kornanim[0] == 0)
+        zNMEKorvish_HashAnimNames();
+    return index > 0 && index < KOR_ANIM_COUNT ? g_hash_kornanim[index] : 0u;
 }
 
 int32_t rand4() {

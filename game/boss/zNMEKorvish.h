@@ -53,6 +53,9 @@ constexpr int32_t KORVISH_HAZ_GOLFBALL = 43;
 // The 30 animation states the boss and the bat share, after "Unknown" (no state).
 constexpr int32_t KOR_ANIM_COUNT = 31;
 extern const char* const g_strz_kornanim[KOR_ANIM_COUNT];
+// The names' hashes, in the same order; filled at the enemies' start-up.
+extern uint32_t g_hash_kornanim[KOR_ANIM_COUNT];
+void zNMEKorvish_HashAnimNames();
 // Fills (or makes, named `name`, when null) the shared table.
 xAnimTable* CreateKorvishAndVQBatAnimTable(xAnimTable* table, const char* name);
 

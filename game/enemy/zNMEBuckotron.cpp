@@ -26,15 +26,18 @@ const char* const g_strz_buckanim[BUCK_ANIM_COUNT] = {
     "Unknown", "Idle", "Attack", "Attack_Left", "Attack_Right", "Defeat",
 };
 
+uint32_t g_hash_buckanim[BUCK_ANIM_COUNT] = {};
+
+void zNMEBuckotron_HashAnimNames() {
+    for (int32_t i = 0; i < BUCK_ANIM_COUNT; i++)
+        g_hash_buckanim[i] = xStrHash(g_strz_buckanim[i]);
+}
+
 uint32_t BuckAnim(int32_t index) {
-    static uint32_t hashes[BUCK_ANIM_COUNT] = {};
-    static bool filled = false;
-    if (!filled) {
-        for (int32_t i = 0; i < BUCK_ANIM_COUNT; i++)
-            hashes[i] = xStrHash(g_strz_buckanim[i]);
-        filled = true;
-    }
-    return index >= 0 && index < BUCK_ANIM_COUNT ? hashes[index] : 0u;
+    // Before the enemies' start-up (a kind used on its own) the names are hashed here.
+    if (g_hash_buckanim[0] == 0)
+        zNMEBuckotron_HashAnimNames();
+    return index >= 0 && index < BUCK_ANIM_COUNT ? g_hash_buckanim[index] : 0u;
 }
 
 namespace Buckotron {

@@ -30,6 +30,9 @@ enum : int32_t {
     BUCK_ANIM_COUNT
 };
 extern const char* const g_strz_buckanim[BUCK_ANIM_COUNT];
+// The names' hashes, in the same order; filled at the enemies' start-up.
+extern uint32_t g_hash_buckanim[BUCK_ANIM_COUNT];
+void zNMEBuckotron_HashAnimNames();
 uint32_t BuckAnim(int32_t index);
 
 // The record's words after the entity: the first link, the spawn mode, the interval, the

@@ -13,13 +13,20 @@
 #include "game/enemy/zNMEParFX.h"
 #include "game/enemy/zNMEStandard.h"
 #include "game/enemy/zNMECritter.h"
+#include "game/enemy/zNMEBuckotron.h"
+#include "game/enemy/zNMEEssaly.h"
+#include "game/enemy/zNMETurret.h"
+#include "game/boss/zNMEKorToo.h"
+#include "game/boss/zNMEKorvish.h"
 #include "game/boss/zMODSwimmer.h"
 #include "game/entity/zLightning.h"
+#include "core/math/xMath.h"
 #include "core/math/xMath3.h"
 #include "core/math/xRand.h"
 #include "core/str/xString.h"
 #include "core/model/xModel.h"
 #include "game/hud/zHud.h"
+#include "game/scene/zScene.h"
 #include "game/zCutsceneMgr.h"
 #include "platform/model/iCutscene.h"
 #include "game/zGameState.h"
@@ -131,10 +138,15 @@ void zNMECentral_Startup() {
     make<zMODSpawner>(sSpawnerMem, "SPWN");
     g_mod_enemy = make<zMODEnemy>(sEnemyMem, "NMEC");
     g_mod_swimmer = make<Swimmer::zMODSwimmer>(sSwimmerMem, "Swim");
+    zNMEBuckotron_HashAnimNames();
     make<zMODCritter>(sCritterMem, "CRIT");
+    zNMECritter_HashAnimNames();
+    zNMETurret_HashAnimNames();
     make<zMODStanEnemy>(sStanMem, "STAN");
     zNMEStandard_HashAnimNames();
-    // hook: until the enemy kinds: their own animation-name lists are hashed here.
+    zNMEEssaly::HashAnims();
+    zNMEKorvish_HashAnimNames();
+    zNMEKorToo_HashAnimNames();
 }
 
 void zNMECentral_PowerOn() {
@@ -278,13 +290,30 @@ void NMEC_MakeASplash(const xVec3* pos, const xVec3* up, int32_t kind, float siz
     NMEC_MakeASplash(&frame, kind, size, life);
 }
 
+void NMEC_MakeASplash(const zPointerAsset* pointer, int32_t kind, float size, float life) {
+    if (pointer == nullptr)
+        return;
+    // The pointer record holds one facing, about the vertical; its other two angles are 0.
+    constexpr float kDegToRad = 3.14159265f / 180.0f;
+    xMat3x3 rot;
+    xMat3x3Euler(&rot, xDangleClamp(pointer->yaw.get() * kDegToRad), xDangleClamp(0.0f),
+                 xDangleClamp(0.0f));
+    xMat4x3 frame = {};
+    frame.right = rot.up;
+    frame.up = rot.at;
+    frame.at = rot.right;
+    frame.pos = {pointer->pos[0].get(), pointer->pos[1].get(), pointer->pos[2].get()};
+    NMEC_MakeASplash(&frame, kind, size, life);
+}
+
 void NMEC_MakeASplash(const NMECSplashData* splash) {
     if (splash == nullptr)
         return;
-    // hook: until pointers: a widget that is a pointer object places the splash by its
-    // angles; any other widget counts as none.
-    NMEC_MakeASplash(&splash->pos, nullptr, static_cast<int32_t>(splash->type),
-                     splash->setting[0], splash->setting[1]);
+    const int32_t kind = static_cast<int32_t>(splash->type);
+    if (splash->pointer != nullptr)
+        NMEC_MakeASplash(splash->pointer, kind, splash->setting[0], splash->setting[1]);
+    else
+        NMEC_MakeASplash(&splash->pos, nullptr, kind, splash->setting[0], splash->setting[1]);
 }
 
 void NMEC_GenSmooth(xVec3** ctrl, xVec3** out) {

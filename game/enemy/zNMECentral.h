@@ -89,10 +89,11 @@ void zNMECentral_Render();
 void zNMECentral_PostRender();
 void zNMECentral_HudRender();
 
+struct zPointerAsset;
 // A splash effect's request.
 struct NMECSplashData {
-    xBase* widget; // splash there, or null
-    xVec3 pos;     // else here, facing up
+    const zPointerAsset* pointer; // splash there, facing as it faces, or null
+    xVec3 pos;                    // else here, facing up
     float setting[2];
     uint32_t type;
 };
@@ -111,9 +112,11 @@ struct xMat4x3;
 void NMEC_MakeASplash(const xMat4x3* frame, int32_t kind, float size, float life);
 // At a point, facing up (null: +Y).
 void NMEC_MakeASplash(const xVec3* pos, const xVec3* up, int32_t kind, float size, float life);
-// A move point's request: at the widget when it is an object that places splashes (none is
-// built: every widget counts as none), else at the point facing +Y; size, life and kind from
-// the request.
+// At a pointer marker: its place, and its facing (degrees, about the vertical) as the
+// rotation whose second row is the splash's right, third its up and first its at.
+void NMEC_MakeASplash(const zPointerAsset* pointer, int32_t kind, float size, float life);
+// A move point's request: at its pointer when it has one, else at the point facing +Y; size,
+// life and kind from the request.
 void NMEC_MakeASplash(const NMECSplashData* splash);
 
 // Four points of the Catmull-Rom curve through ctrl[0..3], between ctrl[1] and ctrl[2], at

@@ -15,9 +15,11 @@
 #include "core/str/xString.h"
 #include "core/util/xAssetView.h"
 #include "core/util/xUtil.h"
+#include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMENavNet.h"
 #include "game/enemy/zNMEShrapnel.h"
+#include "game/enemy/zNMEStandard.h"
 #include "game/enemy/zNMESupport.h"
 #include "game/entity/zEnt.h"
 #include "game/entity/zEntModelInfo.h"
@@ -142,6 +144,8 @@ void zNMECommon::Common_Init(xEntAsset* asset) {
     driveData = Gimme_DriveData();
     ent.frame = static_cast<xEntFrame*>(Gimme_xEntFrame());
     navData = Gimme_NavNet();
+    if (auto* nav = static_cast<zNMENavNet*>(navData))
+        nav->owner = this;
 
     status = NME_STAT_WANDER | NME_STAT_PATROL | NME_STAT_DETECT | NME_STAT_ACTIVE;
     detectMode = 1;
@@ -170,10 +174,16 @@ void zNMECommon::Setup() {
 }
 
 void zNMECommon::Reset() {
+    Common_Reset();
+    if (psyche != nullptr && psyche->gid_safegoal != 0)
+        psyche->GoalSet(psyche->gid_safegoal, 0);
+}
+
+void zNMECommon::Common_Reset() {
     xEntReset(&ent);
     if (xEntFrame* f = ent.frame) {
-        f->prevRotation.axis = {0.0f, 1.0f, 0.0f};
-        f->prevRotation.angle = 0.0f;
+        f->rotationDelta.axis = {0.0f, 1.0f, 0.0f};
+        f->rotationDelta.angle = 0.0f;
         f->rotation.axis = {0.0f, 1.0f, 0.0f};
         f->rotation.angle = ent.asset != nullptr ? ent.asset->ang[0].get() : 0.0f;
     }
@@ -186,16 +196,25 @@ void zNMECommon::Reset() {
     if (ent.model != nullptr && ent.model->Anim != nullptr && ent.model->Anim->Table != nullptr &&
         ent.model->Anim->NumSingle > 0)
         xAnimPlaySetState(&ent.model->Anim->Single[0], ent.model->Anim->Table->StateList, 0.0f);
-    // hook: until the enemies' driving: the drive data's platform and timer are not cleared.
+    if (auto* drive = static_cast<zNMEDriver*>(driveData)) {
+        drive->driver = nullptr;
+        drive->tmr_grace = -1.0f;
+    }
     for (float& t : timers)
         t = -1.0f;
     status = static_cast<uint32_t>(savedStatus) << 24;
     detectMode = savedDetectMode;
     fightMode = savedFightMode;
-    // hook: until the afterlife goal: its mode is set to 4 here.
-    // hook: until navigation: the navigation data's move points are not reset.
-    if (psyche != nullptr && psyche->gid_safegoal != 0)
-        psyche->GoalSet(psyche->gid_safegoal, 0);
+    if (psyche != nullptr)
+        if (auto* after = dynamic_cast<zNMEGoalDead*>(psyche->FindGoal(NME_GOAL_AFTERLIFE)))
+            after->mode = 4;
+    if (auto* nav = static_cast<zNMENavNet*>(navData)) {
+        zMovePoint* first = nav->owner != nullptr ? nav->owner->MvptFirstFollow() : nullptr;
+        nav->last = nav->current = nav->next = nav->afterNext = first;
+        nav->spline = nullptr;
+        nav->splineEnd = 0.0f;
+        nav->splineDist = 0.0f;
+    }
 }
 
 void zNMECommon::BUpdate(xVec3* pos) {
@@ -280,7 +299,6 @@ bool zNMECommon::IsPresent() {
 int32_t zNMECommon::SimpleStatus() {
     return Common_SimpStat();
 }
-// hook: until the enemy framework
 int32_t zNMECommon::SetCarryState(int32_t) {
     return 0;
 }

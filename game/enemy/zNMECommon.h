@@ -95,6 +95,10 @@ class zNMECommon : public zNMENPCWrapper {
     void Setup() override;
     // The common reset, then the brain back on its safe goal (the common brain's idle).
     void Reset() override;
+    // The common reset: the entity, its turn, the collision flags, the first animation state,
+    // the drive data off its carrier, the timers, the saved status, the afterlife goal in
+    // mode 4 and the path back at the owner's first point to follow.
+    void Common_Reset();
     void BUpdate(xVec3* pos) override;
     // The event as mail, offered to the brain's current goal, then the class, then the
     // default (DfltSysEventMail); writes the handled word and answers the result word.

@@ -35,15 +35,18 @@
 const char* const g_strz_critanim[CRIT_ANIM_COUNT] = {"Unknwon", "Idle", "Move", "Attack",
                                                       "Defeat"};
 
+uint32_t g_hash_critanim[CRIT_ANIM_COUNT] = {};
+
+void zNMECritter_HashAnimNames() {
+    for (int32_t i = 0; i < CRIT_ANIM_COUNT; i++)
+        g_hash_critanim[i] = xStrHash(g_strz_critanim[i]);
+}
+
 uint32_t CritAnim(int32_t index) {
-    static uint32_t hashes[CRIT_ANIM_COUNT] = {};
-    static bool filled = false;
-    if (!filled) {
-        for (int32_t i = 0; i < CRIT_ANIM_COUNT; i++)
-            hashes[i] = xStrHash(g_strz_critanim[i]);
-        filled = true;
-    }
-    return index >= 0 && index < CRIT_ANIM_COUNT ? hashes[index] : 0u;
+    // Before the enemies' start-up (a kind used on its own) the names are hashed here.
+    if (g_hash_critanim[0] == 0)
+        zNMECritter_HashAnimNames();
+    return index >= 0 && index < CRIT_ANIM_COUNT ? g_hash_critanim[index] : 0u;
 }
 
 namespace Critter::Ribbon {

@@ -49,6 +49,9 @@ enum : int32_t {
     CRIT_ANIM_COUNT
 };
 extern const char* const g_strz_critanim[CRIT_ANIM_COUNT];
+// The names' hashes, in the same order; filled at the enemies' start-up.
+extern uint32_t g_hash_critanim[CRIT_ANIM_COUNT];
+void zNMECritter_HashAnimNames();
 uint32_t CritAnim(int32_t index);
 
 namespace Critter::Ribbon {

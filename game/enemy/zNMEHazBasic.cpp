@@ -649,26 +649,11 @@ void HAZLobber::LobOrientSpiral(zNMEHazard* h, float turnsPerSecond) {
     h->model->Mat->at = m.at;
 }
 
-// hook: until the hazard kinds of the enemies and the bosses
-int32_t HAZStandIn::Configure(zNMEHazard*) {
-    return 0;
-}
-
-// hook: until the lobbed hazard kinds
-int32_t HAZLobberStandIn::Configure(zNMEHazard*) {
-    return 0;
-}
-
 // ---- The registry ----------------------------------------------------------------------------
 
 namespace {
 
-bool lobbed(int32_t t) {
-    return (t >= 6 && t <= 9) || (t >= 16 && t <= 19) || (t >= 26 && t <= 36) ||
-           (t >= 39 && t <= 41) || t == 43 || t == 50 || t == 69;
-}
-
-// The kinds built so far, one object a type.
+// Each type's handler, one object a type.
 zNMEHazardType* builtKind(int32_t t) {
     static Generic::HAZGeneric generic;
     static Explode::HAZExplode explode;
@@ -766,8 +751,6 @@ zNMEHazardType* builtKind(int32_t t) {
 
 void HAZ_RegisterTypes() {
     // One object a type for the whole program, built on the first call.
-    static HAZStandIn basics[HAZ_TYPE_COUNT];
-    static HAZLobberStandIn lobbers[HAZ_TYPE_COUNT];
     static PlyrBang::HAZPlyrBang plyrbang_v1;
     struct Row {
         int32_t type;
@@ -775,16 +758,13 @@ void HAZ_RegisterTypes() {
     };
     Row rows[HAZ_TYPE_COUNT + 1];
     for (int32_t t = 0; t < HAZ_TYPE_COUNT; t++) {
-        zNMEHazardType* h = lobbed(t) ? static_cast<zNMEHazardType*>(&lobbers[t])
-                                      : static_cast<zNMEHazardType*>(&basics[t]);
-        if (t == HAZ_TYPE_GAUNTLET)
-            h = &plyrbang_v1;
-        if (zNMEHazardType* built = builtKind(t))
-            h = built;
+        zNMEHazardType* h = t == HAZ_TYPE_GAUNTLET ? &plyrbang_v1 : builtKind(t);
         rows[t] = {t, h};
     }
     rows[HAZ_TYPE_COUNT] = {HAZ_TYPE_COUNT, nullptr};
     for (const Row* r = rows; r->type != HAZ_TYPE_COUNT; r++) {
+        if (r->handler == nullptr)
+            continue;
         r->handler->type = r->type;
         GlobalData::haztypeHandlers[r->type] = r->handler;
         // A stand-in configure left by an earlier user would otherwise outlive the table.

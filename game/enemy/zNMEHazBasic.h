@@ -79,14 +79,3 @@ class HAZLobber : public HAZBasic {
     // The model looks along the velocity, turning about it turnsPerSecond a second of age.
     void LobOrientSpiral(zNMEHazard* h, float turnsPerSecond);
 };
-
-// The handler that stands in for a kind not built yet: its Configure fails, so a hazard of
-// the type is never updated or drawn.
-class HAZStandIn : public HAZBasic {
-  public:
-    int32_t Configure(zNMEHazard* h) override;
-};
-class HAZLobberStandIn : public HAZLobber {
-  public:
-    int32_t Configure(zNMEHazard* h) override;
-};

@@ -12,6 +12,7 @@
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
+#include "game/boss/zNMEKorvish.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEHazBlast.h"
@@ -40,7 +41,7 @@ constexpr float kPi = 3.1415927f;
 constexpr uint32_t kTextureType = xFourCC('R', 'W', 'T', 'X');
 constexpr uint32_t HAZ_FLAG_ARC_MEETS_LEVEL = HAZ_FLAG_LOBBED;   // 0x20000
 constexpr uint32_t HAZ_FLAG_KNIFE_HIT_PLAYER = HAZ_FLAG_KIND_HIT; // 0x80000
-constexpr int32_t BOSS_TWICE_FOUGHT = 96;
+constexpr int32_t BOSS_TWICE_FOUGHT = NPC_TYPE_KORVISH;
 
 float rand01() {
     return static_cast<float>(xrand_GenRandInt32()) * (1.0f / 4294967296.0f);
@@ -71,11 +72,6 @@ xVec3 playerModelPos() {
     if (p != nullptr && p->model != nullptr && p->model->Mat != nullptr)
         return p->model->Mat->pos;
     return {0.0f, 0.0f, 0.0f};
-}
-
-int32_t bossStageHook(zNPC::base*) {
-    // hook: until the twice-fought boss keeps its fight stage
-    return 2;
 }
 
 // One unit of damage from the hazard's owner (knock-back kind 2), or from no source.
@@ -111,18 +107,32 @@ int32_t playerCapsule(zNMEHazard& h, float dt) {
 }
 
 // The owner check of the golf kinds: a twice-fought boss past stages 2 to 4 discards them.
-// Only an owner that is an enemy by its kind row is asked for its stage.
+// Only an owner that is an enemy by its kind row, and that boss by its class, is asked for
+// its stage.
 bool ownerLeftFight(zNMEHazard& h) {
     if (h.owner == nullptr)
         return false;
-    zNPC::base* boss = zNPC::enemyOf(h.owner);
-    if (boss == nullptr || boss->typeId != BOSS_TWICE_FOUGHT)
+    zNPC::base* enemy = zNPC::enemyOf(h.owner);
+    if (enemy == nullptr || enemy->typeId != BOSS_TWICE_FOUGHT)
         return false;
-    const int32_t stage = HAZ_LobFightStage(boss);
+    const auto* boss = dynamic_cast<const zNMEKorvish*>(enemy);
+    if (boss == nullptr)
+        return false;
+    const int32_t stage = boss->stageIndex;
     if (stage == 2 || stage == 3 || stage == 4)
         return false;
     h.flags |= HAZ_FLAG_DISCARD;
     return true;
+}
+
+// The explosion's walk over the world's objects round the centre, from the owner when it is
+// an entity by its kind; any other owner explodes as nobody's.
+void explodeObjects(xBase* owner, float radius, const xVec3& centre) {
+    xEnt* bomber =
+        owner != nullptr && owner->kind != nullptr && (owner->kind->flags & XKIND_ENTITY) != 0
+            ? reinterpret_cast<xEnt*>(owner)
+            : nullptr;
+    zNMEMsg_ExplodeObjects(bomber, radius, centre);
 }
 
 // Size while flying: the start size growing four times as fast, the end size after a quarter.
@@ -278,7 +288,6 @@ void reconAsExplosion(zNMEHazard& h) {
 } // namespace
 
 void (*HAZ_LobBubble)(const xVec3& at) = bubble;
-int32_t (*HAZ_LobFightStage)(zNPC::base* boss) = bossStageHook;
 
 xVec3 HAZ_LobTarget(const zNMEHazard& h) {
     return HAZLobber::TargetGet(&h);
@@ -675,9 +684,6 @@ void HAZGolfBoom::Update(zNMEHazard* h, float dt) {
 namespace GolfJunk {
 namespace {
 constexpr uint32_t CONFIG_FLAGS = 0x0C00B180;
-
-// hook: until the enemy messages' explosion collision of world objects
-void explodeObjects(xBase*, float, const xVec3*) {}
 } // namespace
 
 int32_t HAZGolfJunk::Configure(zNMEHazard* h) {
@@ -705,7 +711,7 @@ void HAZGolfJunk::Update(zNMEHazard* h, float dt) {
             zNMEMsg_AreaNMEExplode(static_cast<zNMECommon*>(e), d.radius, &h->pos, -1.0f);
         }
         if (h->flags & HAZ_FLAG_HURTS_OBJECTS)
-            explodeObjects(h->owner, d.radius, &h->pos);
+            explodeObjects(h->owner, d.radius, h->pos);
     }
 }
 
@@ -847,9 +853,6 @@ namespace {
 constexpr uint32_t CONFIG_FLAGS = 0x0921B280;
 const xVec3 vec_rotate = {30.0f, 30.0f, 30.0f};
 
-// hook: until the enemy messages' explosion collision of world objects
-void explodeObjects(xBase*, float, const xVec3*) {}
-
 void reaim(zNMEHazard& h) {
     const float s = h.typdata.radius;
     for (zLightning* bolt : h.typdata.lightnings) {
@@ -905,7 +908,7 @@ void HAZZapBoom::Update(zNMEHazard* h, float dt) {
         h->kindW[1] = 1;
         h->flags |= HAZ_FLAG_ONESHOT;
         if (h->flags & HAZ_FLAG_HURTS_OBJECTS)
-            explodeObjects(h->owner, d.radius, &h->pos);
+            explodeObjects(h->owner, d.radius, h->pos);
     }
     if (HAZ_CountDown(*h, 0, dt, 3.0f))
         reaim(*h);

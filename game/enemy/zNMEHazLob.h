@@ -26,9 +26,6 @@ class base;
 
 // The target point of a lobbed hazard.
 xVec3 HAZ_LobTarget(const zNMEHazard& h);
-// The fight stage of the twice-fought boss (enemy type 96) that owns a hazard. Tests set it;
-// by default the boss's own stage (a hook until the boss is built: stage 2).
-extern int32_t (*HAZ_LobFightStage)(zNPC::base* boss);
 // Turns a model so that its up row is `up` (not normalised), its at row the unit vector
 // (up.y - up.z, up.z - up.x, up.x - up.y) and its right row up x at. An up with three equal
 // components has no such perpendicular: (1, -1, 0) / sqrt 2 is taken. A zero up changes

@@ -2,8 +2,11 @@
 
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
+#include "core/str/xString.h"
 #include "game/enemy/zNMEHazBasic.h"
 #include "game/enemy/zNMEHazard.h"
+#include "game/npc/zNPC.h"
+#include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 
@@ -122,17 +125,26 @@ int32_t tokens(char* line, char** out, int32_t max) {
 bool parseLine(char* text, lineReader& r, HAZScriptLaunch* out, bool* empty) {
     if (char* hash = std::strchr(text, '#'))
         *hash = '\0';
-    char* tok[8];
-    const int32_t n = tokens(text, tok, 7);
+    char* tok[9];
+    int32_t n = tokens(text, tok, 8);
     *empty = n == 0;
     if (n == 0)
         return true;
+    if (n > 8)
+        return r.refuse("too many fields", nullptr);
+    HAZScriptLaunch l = {};
+    l.line = r.line;
+    if (n > 5 && std::strncmp(tok[n - 1], "by=", 3) == 0) {
+        if (tok[n - 1][3] == '\0')
+            return r.refuse("no owner's name in", tok[n - 1]);
+        l.ownerID = xStrHash(tok[n - 1] + 3);
+        n--;
+    }
     if (n > 7)
         return r.refuse("too many fields", nullptr);
     if (n != 5 && n != 7)
-        return r.refuse("wants FRAME TYPE X,Y,Z TARGET LIFE [START END], not the fields of", text);
-    HAZScriptLaunch l = {};
-    l.line = r.line;
+        return r.refuse(
+            "wants FRAME TYPE X,Y,Z TARGET LIFE [START END] [by=NAME], not the fields of", text);
     if (!readFrame(tok[0], &l.frame))
         return r.refuse("bad frame", tok[0]);
     if (!readType(tok[1], &l.type))
@@ -169,7 +181,9 @@ void launch(const HAZScriptLaunch& l) {
         return;
     if (h->ConfigHelper(l.type) == 0)
         return; // already marked for discard
-    h->owner = nullptr;
+    // Only an enemy by its kind owns a hazard here; any other object leaves it without one.
+    xBase* owner = l.ownerID != 0 ? zSceneFindObject(l.ownerID) : nullptr;
+    h->owner = owner != nullptr && zNPC::enemyOf(owner) != nullptr ? owner : nullptr;
     if (l.sized != 0) {
         h->typdata.kindF[0] = l.sizeStart;
         h->typdata.kindF[1] = l.sizeEnd;

@@ -1,15 +1,16 @@
-// The hazard script (-hazards=FILE), a test aid: hazards launched at given video frames, with
-// no owner, through the same launch sequence every launcher follows. One launch a line:
+// The hazard script (-hazards=FILE), a test aid: hazards launched at given video frames
+// through the same launch sequence every launcher follows. One launch a line:
 //
-//   FRAME TYPE X,Y,Z TARGET LIFE [START END]
+//   FRAME TYPE X,Y,Z TARGET LIFE [START END] [by=NAME]
 //
 // FRAME the video frame (from 0, in order: never before the line above); TYPE a hazard type's
 // name ("explode", "slamwave_v2") or number (0 to 71, digits only: "7a" is no type); X,Y,Z
 // where it starts; TARGET "player"
 // (where the player stands at launch) or X,Y,Z, which its model is turned to face and a shot
-// (a lobbed kind) flies at; LIFE in
-// seconds (0 or less: the kind's own); START and END its sizes (start and end radius). '#'
-// starts a comment. Numbers lie within +-1000000; a line holds at most 255 characters.
+// (a lobbed kind) flies at; LIFE in seconds (0 or less: the kind's own); START and END its
+// sizes (start and end radius); NAME the scene object that owns it, taken at launch when it
+// is an enemy (else, and without by=, the hazard has no owner). '#' starts a comment. Numbers
+// lie within +-1000000; a line holds at most 255 characters.
 #pragma once
 
 #include "core/math/xVec3.h"
@@ -29,6 +30,7 @@ struct HAZScriptLaunch {
     float life;
     int32_t sized; // START and END were given
     float sizeStart, sizeEnd;
+    uint32_t ownerID; // the owner's name hash; 0: none
     int32_t line; // the line of the script it came from
 };
 

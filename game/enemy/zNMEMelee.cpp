@@ -6,6 +6,7 @@
 #include "core/entity/xEnt.h"
 #include "core/math/xRand.h"
 #include "core/model/xModel.h"
+#include "core/scene/xScene.h"
 #include "core/util/xAssetView.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
@@ -14,6 +15,7 @@
 #include "game/enemy/goals/zNMEGoalLoopAnim.h"
 #include "game/enemy/zMODEnemy.h"
 #include "game/entity/zMovePoint.h"
+#include "game/entity/zThrown.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGlobals.h"
 
@@ -164,8 +166,10 @@ void zNMEMelee::Reset() {
 void zNMEMelee::Process(float dt) {
     const int32_t active = psyche != nullptr ? psyche->GIDOfActive() : 0;
     if (active == NME_GOAL_THROW) {
-        // hook: until the thrown objects: a thrown robot's flight is the brain's alone.
+        // Thrown by the second player character: the brain steps, the thrown objects' update
+        // flies the robot.
         psyche->Timestep(dt, nullptr);
+        zThrown_NMEUpdate(&ent, g_xSceneCur, dt);
     } else {
         RunStandard(dt);
     }

@@ -351,11 +351,14 @@ int32_t zNMEMsg_QueueCount() {
 
 int32_t ExplodeCollideData::operator()(xEnt& ent) {
     constexpr uint8_t kCheckedByEnemies = 0x08;
-    if (&ent == bomber || (ent.collisionLevel & kCheckedByEnemies) == 0)
+    constexpr uint8_t kModelLevel = 5;
+    // Only what enemies collide with (its checked-by byte), against its model when it
+    // collides at the model's level.
+    if (&ent == bomber || (ent.collCheckMask & kCheckedByEnemies) == 0)
         return 1;
     xCollis c = {};
     c.dist = 1e38f;
-    if (ent.collisionType == 5 && ent.model != nullptr)
+    if (ent.collisionLevel == kModelLevel && ent.model != nullptr)
         xBoundHitsModel(&bound, ent.model, &c, 1, 3.14159265f / 4.0f);
     else
         xBoundHitsBound(&bound, &ent.bound, &c);

@@ -6,6 +6,7 @@
 #include "core/entity/xEntBoulder.h"
 #include "core/math/xMath3.h"
 #include "core/math/xQuat.h"
+#include "core/model/xAntenna.h"
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
@@ -16,6 +17,7 @@
 #include "game/enemy/zNMEHazBasic.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMEMsg.h"
+#include "game/enemy/zNMEParFX.h"
 #include "game/fx/zDust.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerCarry.h"
@@ -145,16 +147,20 @@ void zNMEQuorvin::Init(xEntAsset* asset) {
     ang_rotor = 0.0f;
     zapgun.owner = this;
     ZapGun::LaserClear();
+    // The gun's sparks.
+    zNMEParFX_PartyInvite(NPAR_TYP_PLASMA, nullptr, 0);
+    zNMEParFX_PartyInvite(NPAR_TYP_MUZZLE, nullptr, 0);
     hum.owner = this;
     hum.state = zQuorvEngine::STATE_OFF;
-    // hook: until the enemy particle kinds' invitations: kinds 12, 13 and 14 are set up with
-    // every scene.
+    for (en_npartyp kind : {NPAR_TYP_PLASMA, NPAR_TYP_ENERGY, NPAR_TYP_MUZZLE})
+        zNMEParFX_PartyInvite(kind, nullptr, 0);
 }
 
 void zNMEQuorvin::Setup() {
     zNMEStandard::Setup();
     zapgun.Setup();
-    // hook: until the enemy antennas: the antenna between bones 8 and 9.
+    // The antenna refuses a chain past the model's bones.
+    xAntennaAddAntenna(&ent, 0.0f, 0.0f, 8, 9, false);
 }
 
 void zNMEQuorvin::Reset() {

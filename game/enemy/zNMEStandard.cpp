@@ -158,39 +158,7 @@ void zNMEStandard::SelfSetup() {
 }
 
 void zNMEStandard::Reset() {
-    xEntReset(&ent);
-    if (xEntFrame* f = ent.frame) {
-        f->rotationDelta.axis = {0.0f, 1.0f, 0.0f};
-        f->rotationDelta.angle = 0.0f;
-        f->rotation.axis = {0.0f, 1.0f, 0.0f};
-        f->rotation.angle = ent.asset != nullptr ? ent.asset->ang[0].get() : 0.0f;
-    }
-    colChk = ColChkFlags();
-    colPen = ColPenFlags();
-    ent.collCheckMask = ColChkByFlags();
-    ent.collPenMask = ColPenByFlags();
-    ent.physFlags = PhysicsFlags();
-    collisionMark = -1;
-    if (ent.model != nullptr && ent.model->Anim != nullptr && ent.model->Anim->Table != nullptr &&
-        ent.model->Anim->NumSingle > 0)
-        xAnimPlaySetState(&ent.model->Anim->Single[0], ent.model->Anim->Table->StateList, 0.0f);
-    if (driveRecord != nullptr) {
-        driveRecord->driver = nullptr;
-        driveRecord->tmr_grace = -1.0f;
-    }
-    for (float& t : timers)
-        t = -1.0f;
-    status = static_cast<uint32_t>(savedStatus) << 24;
-    detectMode = savedDetectMode;
-    fightMode = savedFightMode;
-    if (psyche != nullptr)
-        if (auto* after = dynamic_cast<zNMEGoalDead*>(psyche->FindGoal(NME_GOAL_AFTERLIFE)))
-            after->mode = 4;
-    zMovePoint* first = MvptFirstFollow();
-    navnet.last = navnet.current = navnet.next = navnet.afterNext = first;
-    navnet.spline = nullptr;
-    navnet.splineEnd = 0.0f;
-    navnet.splineDist = 0.0f;
+    Common_Reset();
     flg_vuln = DfltVulnFlags();
     stunTime = 0.0f;
     dazedFX = nullptr;

@@ -60,9 +60,9 @@ class zNMEStandard : public zNMECommon {
     void PostInit() override;
     // "Shrapnel" and "IsBucketHead" (default true). No common set-up.
     void Setup() override;
-    // Entity, frame, cached collision flags, animation, driver, timers and state, afterlife
-    // mode, path restarted at the first move point; vulnerability DfltVulnFlags(), stun 0.0,
-    // no dazed effect, hit points 1.
+    // The common reset (entity, frame, cached collision flags, animation, driver, timers and
+    // state, afterlife mode, path restarted at the first move point); vulnerability
+    // DfltVulnFlags(), stun 0.0, no dazed effect, hit points 1; the brain on its safe goal.
     void Reset() override;
     // Idle, wander and patrol; idle is the safe goal.
     void SelfSetup() override;

@@ -27,15 +27,18 @@ const char* const g_strz_turranim[TURR_ANIM_COUNT] = {
     "Shoot_Done", "Taunt", "Reload",   "Damage", "Pop_Up",     "Pop_Down",
 };
 
+uint32_t g_hash_turranim[TURR_ANIM_COUNT] = {};
+
+void zNMETurret_HashAnimNames() {
+    for (int32_t i = 0; i < TURR_ANIM_COUNT; i++)
+        g_hash_turranim[i] = xStrHash(g_strz_turranim[i]);
+}
+
 uint32_t TurrAnim(int32_t index) {
-    static uint32_t hashes[TURR_ANIM_COUNT] = {};
-    static bool filled = false;
-    if (!filled) {
-        for (int32_t i = 0; i < TURR_ANIM_COUNT; i++)
-            hashes[i] = xStrHash(g_strz_turranim[i]);
-        filled = true;
-    }
-    return index >= 0 && index < TURR_ANIM_COUNT ? hashes[index] : 0u;
+    // Before the enemies' start-up (a kind used on its own) the names are hashed here.
+    if (g_hash_turranim[0] == 0)
+        zNMETurret_HashAnimNames();
+    return index >= 0 && index < TURR_ANIM_COUNT ? g_hash_turranim[index] : 0u;
 }
 
 namespace {

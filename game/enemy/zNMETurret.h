@@ -48,6 +48,9 @@ enum : int32_t {
     TURR_ANIM_COUNT
 };
 extern const char* const g_strz_turranim[TURR_ANIM_COUNT];
+// The names' hashes, in the same order; filled at the enemies' start-up.
+extern uint32_t g_hash_turranim[TURR_ANIM_COUNT];
+void zNMETurret_HashAnimNames();
 // The hash of the animation of that index.
 uint32_t TurrAnim(int32_t index);
 

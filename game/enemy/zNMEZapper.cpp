@@ -5,6 +5,7 @@
 #include "core/collision/xBound.h"
 #include "core/entity/xEntBoulder.h"
 #include "core/math/xMath.h"
+#include "core/model/xAntenna.h"
 #include "core/math/xMath3.h"
 #include "core/math/xRand.h"
 #include "core/model/xModel.h"
@@ -12,12 +13,14 @@
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
 #include "core/util/xAssetView.h"
+#include "core/util/xUtil.h"
 #include "game/enemy/goals/zNMEGoalDefeat.h"
 #include "game/enemy/goals/zNMEGoalGeneric.h"
 #include "game/enemy/zMODEnemy.h"
 #include "game/enemy/zMODSupport.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMEParFX.h"
+#include "game/enemy/zNMESpinner.h"
 #include "game/fx/zFX.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerCarry.h"
@@ -153,9 +156,6 @@ void rateSet(NMELaser& l, int32_t which, float f) {
     __builtin_memcpy(&l.unused08[which], &f, sizeof(f));
 }
 
-// The ribbon's texture, looked up at set-up.
-uint32_t sRibbonTexture = 0;
-
 // The spark records: particle kind, life, colour; the rest is the emitters' tuning.
 PlasmaEmitter plasma(en_npartyp kind, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     PlasmaEmitter e{};
@@ -181,6 +181,15 @@ PlasmaEmitter plasma(en_npartyp kind, uint8_t r, uint8_t g, uint8_t b, uint8_t a
 const PlasmaEmitter Warn::plasmaWarning = plasma(static_cast<en_npartyp>(12), 0x00, 0xC0, 0xFF, 0xFF);
 const PlasmaEmitter Dare::plasmaDaring = plasma(static_cast<en_npartyp>(12), 0xFF, 0xC0, 0x9B, 0xFF);
 const PlasmaEmitter Hate::plasmaAngry = plasma(static_cast<en_npartyp>(14), 0x00, 0xC0, 0xFF, 0xFF);
+const xFXRibbon::curve_node Hate::curvedata[4] = {
+    {0.0f, 0xFF, 0x00, 0x00, 0xFF, 1.0f},
+    {0.35f, 0xFF, 0x46, 0x46, 0xC8, 0.9f},
+    {0.8f, 0xFF, 0x8C, 0x46, 0x96, 0.3f},
+    {1.0f, 0xFF, 0xFF, 0x00, 0x32, 0.0f},
+};
+NMEHelpRib::RibData Hate::rib_revolve = {
+    1, 1, 0, "lightning", Hate::curvedata, 4, 0.35f, 0.6f, {}, 0, 0.0f, 0.0f, nullptr, 0,
+};
 const PlasmaEmitter Java::plasmaErupt = plasma(static_cast<en_npartyp>(12), 0x00, 0xC0, 0xFF, 0xFF);
 
 void LaserClear() {
@@ -226,9 +235,11 @@ void LaserAdvance(float dt) {
 // ---- The gun ----------------------------------------------------------------------------------
 
 void NMEZapomatic::Setup() {
-    uint32_t size = 0;
-    const void* tex = xSTFindAsset(xStrHash("lightning"), &size);
-    sRibbonTexture = tex != nullptr && size >= 4 ? *static_cast<const uint32_t*>(tex) : 0;
+    NMEHelpRib::RibData& rib = Hate::rib_revolve;
+    rib.textureAsset = rib.texture != nullptr && rib.texture[0] != '\0'
+                           ? static_cast<const RwTexture*>(xSTFindAssetOfType(
+                                 xStrHash(rib.texture), xFourCC('R', 'W', 'T', 'X'), nullptr))
+                           : nullptr;
     LaserApplyConfig();
 }
 
@@ -374,9 +385,12 @@ void NMEZapomatic::Warn_ParFX(float) {
 }
 
 void NMEZapomatic::Shoot_Prep() {
+    // The firing ribbon; the gun feeds it no points of its own.
     ribbon = zFXRibbonPoolNew();
-    // hook: until the effects module's ribbons: the firing ribbon keeps the pool's default
-    // configuration (the gun feeds it no points).
+    if (ribbon != nullptr) {
+        Hate::rib_revolve.BuildConfig();
+        ribbon->set_config(&Hate::rib_revolve.config);
+    }
     stage = 0;
     idx_scan = 1;
     readyPlayed = 0;
@@ -592,16 +606,21 @@ void zNMEZapper::Init(xEntAsset* asset) {
     zNMEStandard::Init(asset);
     zapgun.owner = this;
     ZapGun::LaserClear();
+    // The gun's sparks.
+    zNMEParFX_PartyInvite(NPAR_TYP_PLASMA, nullptr, 0);
+    zNMEParFX_PartyInvite(NPAR_TYP_MUZZLE, nullptr, 0);
     hum.owner = this;
     hum.state = zQuorvEngine::STATE_OFF;
-    // hook: until the enemy particle kinds' invitations: kinds 12, 13, 14, 21 and 22 are set
-    // up with every scene.
+    for (en_npartyp kind :
+         {NPAR_TYP_PLASMA, NPAR_TYP_ENERGY, NPAR_TYP_MUZZLE, NPAR_TYP_JETFLAME, NPAR_TYP_JETSMOKE})
+        zNMEParFX_PartyInvite(kind, nullptr, 0);
 }
 
 void zNMEZapper::Setup() {
     zNMEStandard::Setup();
     zapgun.Setup();
-    // hook: until the enemy antennas: the antenna between bones 8 and 9.
+    // The antenna refuses a chain past the model's bones.
+    xAntennaAddAntenna(&ent, 0.0f, 0.0f, 8, 9, false);
 }
 
 void zNMEZapper::Reset() {

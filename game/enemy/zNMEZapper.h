@@ -7,6 +7,7 @@
 // charge-and-fire beam that hurts the player, or the repel beams at the bowling ball.
 #pragma once
 
+#include "core/fx/xFXRibbon.h"
 #include "core/math/xVec3.h"
 #include "game/enemy/goals/zNMEGoalCommon.h"
 #include "game/enemy/goals/zNMEGoalLoopAnim.h"
@@ -18,6 +19,9 @@
 
 class xFXRibbon;
 struct PlasmaEmitter;
+namespace NMEHelpRib {
+struct RibData;
+}
 struct xModelInstance;
 struct xMat4x3;
 
@@ -80,6 +84,9 @@ extern const PlasmaEmitter plasmaDaring;
 }
 namespace Hate {
 extern const PlasmaEmitter plasmaAngry;
+// The firing ribbon: additive, "lightning", four curve points, 0.35 s, 0.6.
+extern const xFXRibbon::curve_node curvedata[4];
+extern NMEHelpRib::RibData rib_revolve;
 }
 namespace Java {
 extern const PlasmaEmitter plasmaErupt;

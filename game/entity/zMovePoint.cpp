@@ -76,7 +76,8 @@ void zMovePointLoad(zMovePoint* mvpt, xSerial* s) {
 void zMovePointSplashData(const zMovePoint* mvpt, const float* param, xParamWidget widget,
                           NMECSplashData* out) {
     *out = {};
-    out->widget = widget.object;
+    // Only a pointer marker's asset data places a splash; an object or other data does not.
+    out->pointer = zSceneFindMarker(widget.assetData, widget.assetSize).pointer;
     out->pos = mvpt->pos;
     out->setting[0] = -1.0f;
     out->setting[1] = -1.0f;

@@ -66,9 +66,10 @@ inline float zMovePointGetNext(const zMovePoint* current, const zMovePoint* prev
 // "Reset", "On", "Off" and "Make A Splash".
 int32_t zMovePointEventCB(xBase* from, xBase* to, uint32_t event, const float* param,
                           xParamWidget widget, uint32_t widgetID);
-// The splash a "Make A Splash" event asks for: at the widget's object when one is given,
-// else at the point; the two settings from the first two parameters above 0.00001 (else
-// -1), the type from a positive fourth parameter (else 0).
+// The splash a "Make A Splash" event asks for: at the widget when it is the asset data of a
+// "pointer" marker long enough for its place and facing, else at the point; the two settings from
+// the first two parameters above 0.00001 (else -1), the type from a positive fourth parameter (else
+// 0).
 void zMovePointSplashData(const zMovePoint* mvpt, const float* param, xParamWidget widget,
                           NMECSplashData* out);
 

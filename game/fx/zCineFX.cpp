@@ -3,6 +3,9 @@
 #include "core/fx/xFX.h"
 #include "core/fx/xFXRibbon.h"
 #include "core/pack/xST.h"
+#include "core/particle/xPar.h"
+#include "core/particle/xParEmitter.h"
+#include "core/particle/xParSys.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/enemy/zNMEParFX.h"
@@ -505,9 +508,110 @@ void zCinFX_StreakBone_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatrix
     xFXStreakUpdate(e->held.streak, &base, &tip);
 }
 
-void zCinFX_EntityBonePar_AR(const zCutsceneMgr*, NCINEntry*, RpAtomic*, RwMatrixTag*, uint32_t,
-                             uint32_t) {
-    // hook: until the bone emitter's particles are built (its only entry never runs)
+void zCinFX_EntityBonePar_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMatrixTag* m,
+                             uint32_t model, uint32_t) {
+    if (model != e->model)
+        return;
+    xParEmitter* em = e->held.emitter;
+    if (em == nullptr || em->tasset == nullptr || em->prop == nullptr || em->parSys == nullptr ||
+        em->parSys->group == nullptr || em->tasset->emit_type != 15)
+        return;
+    xVec3 at;
+    if (!zCineFXBonePoint(m, e->bone, &at))
+        return;
+    const float dt = globals.frameTime;
+    const xParEmitterAsset& asset = *em->tasset;
+    const xParEmitterPropsAsset& prop = *em->prop;
+
+    // The clock runs round the rate's period.
+    const xParInterp rateRec = prop.rate.get();
+    const float period = rateRec.freq;
+    em->rate_time += dt;
+    const int wrapped = em->rate_time > period ? 1 : 0;
+    if (!(period > 0.0f)) {
+        em->rate_time = 0.0f;
+    } else if (em->rate_time > period) {
+        // Whole periods off at once: the clock ends in (0, period].
+        float t = em->rate_time - period * std::floor(em->rate_time / period);
+        if (!(t > 0.0f) || t > period)
+            t = period;
+        em->rate_time = t;
+    }
+    if (!(em->rate_time == em->rate_time))
+        em->rate_time = 0.0f;
+    em->rate = xParInterpCompute(em->rate_mode, &rateRec, em->rate_time, wrapped, em->rate);
+    em->rate_fraction += em->rate * dt;
+    // A count beyond any pool is cut, so a rate from the data cannot spin the emission.
+    constexpr float kMostAtOnce = 100000.0f;
+    float whole = std::floor(em->rate_fraction);
+    if (!(whole == whole))
+        whole = 0.0f;
+    if (whole > kMostAtOnce)
+        whole = kMostAtOnce;
+    int32_t n = static_cast<int32_t>(whole);
+    if (n <= 0)
+        return;
+    em->rate_fraction -= static_cast<float>(n);
+
+    xParGroup* g = em->parSys->group;
+    const uint32_t limit = em->parSys->tasset != nullptr ? em->parSys->tasset->maxPar.get() : 0u;
+    if (limit != 0) {
+        if (g->count >= static_cast<int32_t>(limit))
+            return;
+        if (g->count + n >= static_cast<int32_t>(limit))
+            n = static_cast<int32_t>(limit) - g->count;
+    }
+
+    // The bone's frame with the bone point as its place.
+    const RwMatrixTag& b = m[e->bone];
+    xMat4x3 bone = {};
+    bone.right = row(b, 0);
+    bone.up = row(b, 1);
+    bone.at = row(b, 2);
+    bone.pos = at;
+    xVec3 source, vel;
+    xParEmitterTransformEntBone(source, vel, asset, bone);
+    const xVec3 previous = e->vecC;
+    e->vecC = source;
+    vel = vel * dt;
+    xVec3 drift = {0.0f, 0.0f, 0.0f};
+    if (em->emitFlags & XPAREMITTER_INHERIT) {
+        const xVec3 d = source - previous;
+        if (d.x * d.x + d.y * d.y + d.z * d.z <= 25.0f)
+            drift = d;
+    }
+
+    const float clock = em->rate_time;
+    const auto value = [clock](const xParInterpAsset& r) {
+        const xParInterp v = r.get();
+        return xParInterpCompute(static_cast<int>(v.interp), &v, clock, 1, 0.0f);
+    };
+    for (int32_t k = 0; k < n; k++) {
+        xPar* p = xParGroupAddPar(g);
+        if (p == nullptr)
+            return;
+        const float life = value(prop.life), birth = value(prop.size_birth),
+                    death = value(prop.size_death);
+        // A life of 0 carries no rates.
+        const float inv = life != 0.0f ? 1.0f / life : 0.0f;
+        p->life = p->totalLife = life;
+        p->size = birth;
+        p->sizeRate = (death - birth) * inv;
+        for (int c = 0; c < 4; c++) {
+            const float from = value(prop.color_birth[c]), to = value(prop.color_death[c]);
+            p->colorValue[c] = from;
+            p->color[c] = xParEmitterColorByte(from);
+            p->colorRate[c] = (to - from) * inv;
+        }
+        p->rot[0] = em->rot[0];
+        p->rot[1] = em->rot[1];
+        p->rot[2] = em->rot[2];
+        xParEmitterEmitSetTexIdxs(p, em->parSys);
+        p->pos = source;
+        p->vel = vel;
+        xParEmitterEmitBone(p, &asset, bone);
+        p->vel += drift;
+    }
 }
 
 void zCinFX_BubbleTrail_Twk(const char*, NCINEntry*) {}

@@ -8,7 +8,6 @@
 #include "game/enemy/zNMEBuckotron.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMECritter.h"
-#include "game/enemy/zNMEStandIn.h"
 #include "game/enemy/zNMEFogger.h"
 #include "game/enemy/zNMESlammer.h"
 #include "game/enemy/zNMESpinner.h"

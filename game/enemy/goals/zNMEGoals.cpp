@@ -27,11 +27,6 @@ constexpr uint8_t ENTER = NME_GOAL_ANIM_ENTER;
 constexpr uint8_t RESUME = NME_GOAL_ANIM_RESUME;
 
 // The comment of each row names its class and that class's base.
-// hook: until the enemy goal classes: each stands in as the common goal with its flags.
-[[maybe_unused]] constexpr zNMEGoalRow row(char family, int index, uint32_t flags, uint32_t anim, uint8_t review) {
-    return {NMEGoalID(family, index), zNME::GoalCreate<zNMEGoalCommon>, flags,
-            static_cast<uint8_t>(anim), review};
-}
 template <typename T>
 constexpr zNMEGoalRow built(char family, int index, uint32_t flags, uint32_t anim, uint8_t review) {
     return {NMEGoalID(family, index), zNME::GoalCreate<T>, flags, static_cast<uint8_t>(anim),

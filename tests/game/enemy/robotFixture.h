@@ -44,6 +44,7 @@ struct testRobot : zNMEStandard {
         ent.base.baseFlags |= 1;
         ent.base.eventFunc = NME_entwrap_event;
         navnet.owner = this;
+        navData = &navnet; // as the common init keeps it
     }
     ~testRobot() override {
         SelfDestroy();

@@ -7,8 +7,16 @@
 #include "core/base/xBaseKind.h"
 #include "core/entity/xEnt.h"
 #include "core/mem/xMemMgr.h"
+#include "core/str/xString.h"
+#include "game/boss/zNMEKorToo.h"
+#include "game/boss/zNMEKorvish.h"
 #include "game/enemy/zMODEnemy.h"
+#include "game/enemy/zNMEBuckotron.h"
 #include "game/enemy/zNMECommon.h"
+#include "game/enemy/zNMECritter.h"
+#include "game/enemy/zNMEEssaly.h"
+#include "game/enemy/zNMEStandard.h"
+#include "game/enemy/zNMETurret.h"
 #include "game/npc/zNPCMgr.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zGameState.h"
@@ -124,6 +132,39 @@ TEST_F(zNMECentralTest, StartUpMakesTheElevenModulesInOrderOnce) {
               ZMOD_RUN_CUTSCENE);
     zNMECentral_Startup();
     EXPECT_EQ(g_modlist.cnt, 11);
+}
+
+// The start-up hashes the animation-name lists of the enemy kinds: each hash table entry is
+// the name hash of the name at its index.
+TEST_F(zNMECentralTest, StartUpHashesEveryKindsAnimationNames) {
+    struct list {
+        const char* what;
+        const char* const* names;
+        uint32_t* hashes;
+        int32_t count;
+    } lists[] = {
+        {"bucket robot", g_strz_buckanim, g_hash_buckanim, 6},
+        {"critters", g_strz_critanim, g_hash_critanim, 5},
+        {"turrets", g_strz_turranim, g_hash_turranim, 12},
+        {"standard robots", g_strz_stananim, g_hash_stananim, 40},
+        {"friendly characters", g_strz_chumanim, g_hash_chumanim, 9},
+        {"hint-giver", zNMEEssaly::essalyAnims, zNMEEssaly::hashEssalyAnims, 13},
+        {"first Korvish fight", g_strz_kornanim, g_hash_kornanim, 31},
+        {"second Korvish fight", g_strz_kortanim, g_hash_kortanim, 31},
+    };
+    zNMECentral_Shutdown();
+    for (const list& l : lists)
+        for (int32_t i = 0; i < l.count; i++)
+            l.hashes[i] = 0;
+    zNMECentral_Startup();
+    for (const list& l : lists)
+        for (int32_t i = 0; i < l.count; i++)
+            EXPECT_EQ(l.hashes[i], xStrHash(l.names[i])) << l.what << " " << i;
+    EXPECT_EQ(g_hash_critanim[0], xStrHash("Unknwon"));
+    EXPECT_EQ(g_hash_buckanim[4], xStrHash("Attack_Right"));
+    EXPECT_EQ(g_hash_turranim[11], xStrHash("Pop_Down"));
+    EXPECT_EQ(zNMEEssaly::hashEssalyAnims[12], xStrHash("Talk04"));
+    EXPECT_EQ(g_hash_chumanim[8], xStrHash("Talk04"));
 }
 
 TEST_F(zNMECentralTest, ScenePhasesReachEveryModuleDisabledToo) {

@@ -3,10 +3,17 @@
 #include "game/enemy/zNMECommon.h"
 
 #include "core/base/xBaseKind.h"
+#include "core/behave/xBehaveMgr.h"
 #include "core/entity/xEnt.h"
 #include "core/math/xRand.h"
 #include "core/model/xModel.h"
 #include "core/str/xString.h"
+#include "game/enemy/goals/zNMEGoalGeneric.h"
+#include "game/enemy/goals/zNMEGoals.h"
+#include "game/enemy/zNMEDriver.h"
+#include "game/enemy/zNMENavNet.h"
+#include "game/enemy/zNMEStandard.h"
+#include "game/entity/zMovePoint.h"
 #include "host/gfx/hostRpClump.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +138,62 @@ TEST(zNMECommon, InitSetsTheStartingStateAndResetRestoresIt) {
     EXPECT_EQ(e.status, NME_STAT_DETECT | NME_STAT_NODAMAGE);
     EXPECT_EQ(e.detectMode, 0);
     EXPECT_EQ(e.fightMode, 2);
+}
+
+// A common enemy with drive data, a path and a brain holding the afterlife goal.
+struct carriedEnemy : zNMECommon {
+    xEntAsset asset = entAsset();
+    zNMEDriver drive;
+    zNMENavNet nav;
+    zMovePoint* first = nullptr;
+    carriedEnemy() {
+        typeId = 46;
+        Init(&asset);
+        ent.base.kind = &zNMECommonKind;
+        ent.asset = &asset;
+    }
+    void* Gimme_DriveData() override { return &drive; }
+    void* Gimme_NavNet() override { return &nav; }
+    zMovePoint* MvptFirstFollow() override { return first; }
+};
+
+// A reset takes the enemy off what it rode, puts the afterlife goal in mode 4 and sends the
+// path back to the enemy's first point to follow, with no spline and no distance run.
+TEST(zNMECommon, ResetLeavesTheCarrierSetsTheAfterlifeModeFourAndRestartsThePath) {
+    xBehaveMgr_PowerOn();
+    xBehaveMgr_Startup();
+    ASSERT_EQ(zNMEGoals_RegisterTypes(xBehaveMgr_GetSelf()->GetFactory()), 1);
+    {
+        carriedEnemy e;
+        EXPECT_EQ(e.nav.owner, &e);
+        e.psyche = e.SubscribeBrain({NME_GOAL_IDLE, NME_GOAL_AFTERLIFE}, NME_GOAL_IDLE);
+        ASSERT_NE(e.psyche, nullptr);
+        auto* after = dynamic_cast<zNMEGoalDead*>(e.psyche->FindGoal(NME_GOAL_AFTERLIFE));
+        ASSERT_NE(after, nullptr);
+        zMovePoint start{}, elsewhere{};
+        xEnt carrier{};
+        e.first = &start;
+        e.drive.driver = &carrier;
+        e.drive.tmr_grace = 0.3f;
+        after->mode = 2;
+        e.nav.last = e.nav.current = e.nav.next = e.nav.afterNext = &elsewhere;
+        e.nav.splineEnd = 12.0f;
+        e.nav.splineDist = 3.0f;
+        e.Reset();
+        EXPECT_EQ(e.drive.driver, nullptr);
+        EXPECT_EQ(e.drive.tmr_grace, -1.0f);
+        EXPECT_EQ(after->mode, 4);
+        EXPECT_EQ(e.nav.last, &start);
+        EXPECT_EQ(e.nav.current, &start);
+        EXPECT_EQ(e.nav.next, &start);
+        EXPECT_EQ(e.nav.afterNext, &start);
+        EXPECT_EQ(e.nav.spline, nullptr);
+        EXPECT_EQ(e.nav.splineEnd, 0.0f);
+        EXPECT_EQ(e.nav.splineDist, 0.0f);
+        EXPECT_EQ(e.GIDOfActive(), static_cast<uint32_t>(NME_GOAL_IDLE));
+        e.UnsubscribeBrain(e.psyche);
+    }
+    xBehaveMgr_Shutdown();
 }
 
 TEST(zNMECommon, ConfigAndCanRopeFollowTheClass) {

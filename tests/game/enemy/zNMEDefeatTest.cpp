@@ -23,7 +23,7 @@
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMERumble.h"
-#include "game/enemy/zNMEStandIn.h"
+#include "tests/game/enemy/standInRobot.h"
 #include "game/fx/zShrapnel.h"
 #include "game/enemy/zNMESupport.h"
 #include "game/npc/zNPCMgr.h"
@@ -77,6 +77,7 @@ struct standIn : zNMEStandIn {
         ent.bound.type = XBOUND_TYPE_SPHERE;
         ent.bound.sph.r = 1.0f;
         navnet.owner = this;
+        navData = &navnet; // as the common init keeps it
         flg_shadow = 0x2;
     }
     ~standIn() override {

@@ -65,6 +65,7 @@ struct flinger : zNMEFlinger {
         ent.bound.type = XBOUND_TYPE_SPHERE;
         ent.bound.sph.r = 1.0f;
         navnet.owner = this;
+        navData = &navnet; // as the common init keeps it
         detectMode = 1;
         fightMode = 1;
         soundTable = type - 46;

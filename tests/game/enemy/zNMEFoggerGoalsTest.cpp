@@ -91,6 +91,7 @@ struct fogger : zNMEFogger {
         dynAsset = record;
         dynAssetSize = sizeof(record);
         navnet.owner = this;
+        navData = &navnet; // as the common init keeps it
         detectMode = 1;
         fightMode = 1;
         CreateConfig(nullptr);

@@ -454,7 +454,7 @@ TEST_F(zNMEHazKindsTest, AnExplosionHitsTheListedObjectsItMeets) {
     static const xBaseKind kBase30 = {.name = "base 30", .baseType = 30, .flags = XKIND_ENTITY};
     struct row {
         const xBaseKind* kind;
-        uint8_t level;
+        uint8_t checkedBy; // the collision types that test against it
         bool near;
         bool hit;
     };
@@ -467,14 +467,15 @@ TEST_F(zNMEHazKindsTest, AnExplosionHitsTheListedObjectsItMeets) {
     };
     xEnt bomber = {};
     for (const row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.kind->name << " level " << int(r.level));
+        SCOPED_TRACE(testing::Message() << r.kind->name << " checked by " << int(r.checkedBy));
         gEvents.clear();
         xEnt e = {};
         e.base.kind = r.kind;
         e.base.baseType = r.kind->baseType;
         e.base.baseFlags = XBASE_ENABLED;
         e.base.eventFunc = hearEvent;
-        e.collisionLevel = r.level;
+        e.collisionLevel = 4; // its bound, not its model
+        e.collCheckMask = r.checkedBy;
         e.bound.type = XBOUND_TYPE_SPHERE;
         e.bound.sph = {{r.near ? 2.0f : 20.0f, 0, 0}, 0.5f};
         ExplodeCollideData d{};
@@ -498,7 +499,7 @@ TEST_F(zNMEHazKindsTest, AnExplosionHitsTheListedObjectsItMeets) {
     self.base.baseType = 11;
     self.base.baseFlags = XBASE_ENABLED;
     self.base.eventFunc = hearEvent;
-    self.collisionLevel = 0x8;
+    self.collCheckMask = 0x8;
     self.bound.type = XBOUND_TYPE_SPHERE;
     self.bound.sph = {{1, 0, 0}, 0.5f};
     ExplodeCollideData d{};

@@ -5,8 +5,12 @@
 
 #include "core/base/xBase.h"
 #include "core/collision/xCollide.h"
+#include "core/collision/xBound.h"
+#include "core/base/xBaseKind.h"
+#include "core/collision/xGrid.h"
 #include "core/entity/xEnt.h"
 #include "core/model/xModel.h"
+#include "game/boss/zNMEKorvish.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/enemy/zNMEHazBlast.h"
 #include "game/entity/zLightning.h"
@@ -35,16 +39,12 @@ struct ring {
 std::vector<ring> gRings;
 std::vector<xVec3> gBubbles;
 int32_t gUpdate = 0;
-int32_t gStage = 2;
 
 void noteRing(const HAZPuff& p, const xVec3& at, float r, const xVec3*) {
     gRings.push_back({&p, at, r, gUpdate});
 }
 void noteBubble(const xVec3& at) {
     gBubbles.push_back(at);
-}
-int32_t stageIs(zNPC::base*) {
-    return gStage;
 }
 
 float len(const xVec3& v) {
@@ -75,10 +75,8 @@ class zNMEHazLobTest : public fixture {
         gRings.clear();
         gBubbles.clear();
         gUpdate = 0;
-        gStage = 2;
         HAZ_PuffRing = noteRing;
         HAZ_LobBubble = noteBubble;
-        HAZ_LobFightStage = stageIs;
         owner.id = 77;
         zFXRibbonPoolInit(64);
         zLightningInit();
@@ -284,17 +282,28 @@ TEST_F(zNMEHazLobTest, AGolfBlastGrowsFromPointFiftyFiveToFiveThrowingA33PuffRin
 }
 
 TEST_F(zNMEHazLobTest, TheBossPastItsMiddleStagesDiscardsBallBlastAndJunkBeforeTheyMove) {
-    zNMECommon boss;
+    zNMEKorvish boss;
     boss.ent.base.baseType = BT_ENEMY;
     boss.ent.base.kind = &zNMECommonKind;
     boss.typeId = 96;
+    // An enemy of the boss's type number that is not the boss keeps no fight stage.
+    zNMECommon other;
+    other.ent.base.baseType = BT_ENEMY;
+    other.ent.base.kind = &zNMECommonKind;
+    other.typeId = 96;
     struct row {
         int32_t stage;
         xBase* who;
         bool discarded;
     } rows[] = {
-        {1, &boss.ent.base, true}, {5, &boss.ent.base, true}, {3, &boss.ent.base, false},
+        {1, &boss.ent.base, true},
+        {5, &boss.ent.base, true},
+        {0, &boss.ent.base, true},
+        {2, &boss.ent.base, false},
+        {3, &boss.ent.base, false},
+        {4, &boss.ent.base, false},
         {5, nullptr, false},
+        {5, &other.ent.base, false},
         // The enemy byte alone does not make an enemy: no stage is read from it.
         {5, &owner, false},
     };
@@ -304,7 +313,7 @@ TEST_F(zNMEHazLobTest, TheBossPastItsMiddleStagesDiscardsBallBlastAndJunkBeforeT
             SCOPED_TRACE(type * 100 + r.stage);
             HAZ_Reset();
             NMEC_SharedPoolsReset();
-            gStage = r.stage;
+            boss.stageIndex = r.stage;
             zNMEHazard* h = lob(type, {0, 0, 0}, {0, 0, -5}, 1.0f);
             h->owner = r.who;
             frameStep();
@@ -337,6 +346,77 @@ TEST_F(zNMEHazLobTest, JunkRisesAndExplodesOnceAfterSeventyPercentOnlyWithAnOwne
         }
         EXPECT_EQ(firedAt, withOwner ? 44 : 0);
     }
+}
+
+struct heardHit {
+    const xBase* from;
+    const xBase* to;
+    uint32_t event;
+};
+std::vector<heardHit> gHits;
+int32_t hearHit(xBase* from, xBase* to, uint32_t event, const float*, xParamWidget, uint32_t) {
+    gHits.push_back({from, to, event});
+    return 1;
+}
+
+// The junk's explosion and the zap burst's reach the world's objects round them through the
+// object grid: a crate in reach hears Hit (58) once, from the owner when it is an entity.
+TEST_F(zNMEHazLobTest, JunkAndZapBurstExplosionsHitTheCratesInReachOnceFromTheirOwner) {
+    static const xBaseKind kCrateKind = {.name = "crate", .baseType = 6, .flags = XKIND_ENTITY};
+    const xBox area = {{200, 50, 200}, {-200, -50, -200}};
+    xGridInit(&colls_grid, &area, 10, 10, 1);
+    xEnt bomber{};
+    bomber.base.kind = &kCrateKind;
+    bomber.base.baseType = 6;
+    struct row {
+        int32_t type;
+        xBase* owner;
+        float crateX;
+        bool hit;
+    } rows[] = {
+        {46, &bomber.base, 0.5f, true},   {37, &bomber.base, 0.5f, true},
+        {38, &owner, 0.5f, true}, // an owner that is no entity explodes as nobody's
+        {46, &bomber.base, 20.0f, false}, {37, &bomber.base, 20.0f, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.type << " crate at " << r.crateX);
+        HAZ_Reset();
+        NMEC_SharedPoolsReset();
+        gHits.clear();
+        xEnt crate{};
+        crate.base.id = 0xC7A7;
+        crate.base.kind = &kCrateKind;
+        crate.base.baseType = 6;
+        crate.base.baseFlags = XBASE_ENABLED;
+        crate.base.eventFunc = hearHit;
+        // A solid simple object: tested at its bound, collided with by the player, enemies
+        // and thrown objects.
+        crate.collisionLevel = 4;
+        crate.collCheckMask = 0x1C;
+        crate.gridBound.data = &crate;
+        crate.gridBound.gx = crate.gridBound.gz = -1;
+        crate.bound.type = XBOUND_TYPE_SPHERE;
+        crate.bound.sph = {{r.crateX, 0.5f, 0}, 0.5f};
+        xBoundUpdate(&crate.bound);
+        ASSERT_EQ(xGridAdd(&colls_grid, &crate), 1u);
+        zNMEHazard* h = HAZ_Acquire();
+        ASSERT_EQ(h->ConfigHelper(r.type), 1);
+        h->owner = r.owner;
+        const xVec3 at = {0, 0, 0};
+        h->Start(&at, -1.0f);
+        for (int32_t k = 0; k < 120 && h->flags != 0; k++)
+            frameStep();
+        xGridRemove(&crate.gridBound);
+        if (!r.hit) {
+            EXPECT_TRUE(gHits.empty());
+            continue;
+        }
+        ASSERT_EQ(gHits.size(), 1u);
+        EXPECT_EQ(gHits[0].to, &crate.base);
+        EXPECT_EQ(gHits[0].event, 58u);
+        EXPECT_EQ(gHits[0].from, r.owner == &owner ? nullptr : r.owner);
+    }
+    xGridKill(&colls_grid);
 }
 
 // ---- The zap ball ------------------------------------------------------------------------------

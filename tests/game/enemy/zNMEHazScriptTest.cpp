@@ -2,6 +2,7 @@
 // their frames through the launch sequence, without owner.
 #include "game/enemy/zNMEHazScript.h"
 
+#include "core/str/xString.h"
 #include "game/zGlobals.h"
 #include "tests/game/enemy/hazardFixture.h"
 
@@ -31,9 +32,11 @@ TEST_F(zNMEHazScriptTest, LinesGiveFrameTypeStartTargetLifeAndSizes) {
                       "\n"
                       "10 explode 1,2,3 player 0   # an explosion at the player\r\n"
                       "10 13 0,0,0 5,0,0 0.5 0.4 1.2\n"
-                      "  40\tvistoxic  -1.5,0,2e1 0,0,0 -1"))
+                      "  40\tvistoxic  -1.5,0,2e1 0,0,0 -1\n"
+                      "50 golfjunk_a 0,0,0 0,0,0 1 by=KORVISH_ENEMY_01\n"
+                      "60 golfjunk_b 0,0,0 0,0,0 1 0.2 0.3 by=KORVISH_ENEMY_01"))
         << err;
-    ASSERT_EQ(HAZScript_Count(), 3);
+    ASSERT_EQ(HAZScript_Count(), 5);
     const HAZScriptLaunch* a = HAZScript_Launch(0);
     EXPECT_EQ(a->frame, 10u);
     EXPECT_EQ(a->type, 1);
@@ -52,7 +55,15 @@ TEST_F(zNMEHazScriptTest, LinesGiveFrameTypeStartTargetLifeAndSizes) {
     EXPECT_EQ(c->frame, 40u);
     EXPECT_EQ(c->type, 68);
     EXPECT_FLOAT_EQ(c->start.z, 20.0f);
-    EXPECT_EQ(HAZScript_Launch(3), nullptr);
+    EXPECT_EQ(c->ownerID, 0u) << "no owner without by=";
+    const HAZScriptLaunch* d = HAZScript_Launch(3);
+    EXPECT_EQ(d->type, 45);
+    EXPECT_EQ(d->ownerID, xStrHash("KORVISH_ENEMY_01"));
+    const HAZScriptLaunch* e = HAZScript_Launch(4);
+    EXPECT_EQ(e->sized, 1);
+    EXPECT_FLOAT_EQ(e->sizeEnd, 0.3f);
+    EXPECT_EQ(e->ownerID, xStrHash("KORVISH_ENEMY_01"));
+    EXPECT_EQ(HAZScript_Launch(5), nullptr);
 }
 
 TEST_F(zNMEHazScriptTest, BadLinesAreRefusedNamingFileAndLineAndTheHeldScriptStays) {
@@ -77,6 +88,9 @@ TEST_F(zNMEHazScriptTest, BadLinesAreRefusedNamingFileAndLineAndTheHeldScriptSta
          "line 3: frame 8 comes before frame 9 of line 1"},
         {"1 explode 0,0,0 player 0 1\n", "line 1: wants FRAME TYPE"},
         {"1 explode 0,0,0 player 0 1 2 3\n", "line 1: too many fields"},
+        {"1 explode 0,0,0 player 0 1 2 3 by=BOSS\n", "line 1: too many fields"},
+        {"1 explode 0,0,0 player 0 1 by=BOSS\n", "line 1: wants FRAME TYPE"},
+        {"1 explode 0,0,0 player 0 by=\n", "line 1: no owner's name in 'by='"},
         {"1 explode 0,0,0 player 0 #" + std::string(240, 'x') + "\n",
          "line 1: line over 255 characters"},
         {std::string("1 explode 0,0,0 player 0\0\n", 26), "line 1: a zero byte"},

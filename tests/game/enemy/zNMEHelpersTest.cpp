@@ -9,6 +9,8 @@
 #include "core/str/xString.h"
 #include "game/enemy/zNMESupport.h"
 #include "game/entity/zLightning.h"
+#include "game/entity/zMovePoint.h"
+#include "game/scene/zScene.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,63 @@ TEST_F(zNMESplashTest, AnUpOfThreeEqualPartsStillGetsAFrame) {
     EXPECT_EQ(only()->type, 64);
     EXPECT_FLOAT_EQ(frameSeen.at.z, 1.0f);
     EXPECT_GT(frameSeen.right.length2(), 0.5f);
+    only()->model = nullptr;
+}
+
+// A move point's splash request whose widget is a "pointer" marker splashes at the pointer,
+// facing along its heading: a pointer turned a quarter turn splashes toward +X, its right
+// row up and its at row along -Z. Without a pointer the splash is at the point, facing up.
+TEST_F(zNMESplashTest, APointerWidgetPlacesTheSplashAtItsPlaceFacingItsHeading) {
+    static xMat4x3 frameSeen;
+    HAZ_RegisterConfigure(64, [](zNMEHazard& h) {
+        static xModelInstance m{};
+        m.Mat = &frameSeen;
+        h.model = &m;
+        return 1;
+    });
+    zPointerAsset pointer{};
+    pointer.id = 0x9001;
+    pointer.type = xStrHash("pointer");
+    pointer.version = 1;
+    pointer.pos[0] = 7.0f;
+    pointer.pos[1] = 1.0f;
+    pointer.pos[2] = -2.0f;
+    pointer.yaw = 90.0f;
+    zMovePoint point{};
+    point.pos = {3, 4, 5};
+    const float param[4] = {2.0f, 0.5f, 0.0f, 2.0f};
+    struct row {
+        xParamWidget widget;
+        xVec3 at, up;
+    } rows[] = {
+        {xParamWidget::fromAsset(&pointer, sizeof pointer), {7, 1, -2}, {1, 0, 0}},
+        {xParamWidget::none(), {3, 4, 5}, {0, 1, 0}},
+    };
+    for (const row& r : rows) {
+        HAZ_Reset();
+        frameSeen = {};
+        NMECSplashData splash;
+        zMovePointSplashData(&point, param, r.widget, &splash);
+        NMEC_MakeASplash(&splash);
+        zNMEHazard* h = only();
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->type, 64);
+        EXPECT_FLOAT_EQ(h->typdata.kindF[1], 2.0f);
+        EXPECT_FLOAT_EQ(h->life, 0.5f);
+        EXPECT_NEAR(h->pos.x, r.at.x, 1e-5f);
+        EXPECT_NEAR(h->pos.y, r.at.y, 1e-5f);
+        EXPECT_NEAR(h->pos.z, r.at.z, 1e-5f);
+        EXPECT_NEAR(frameSeen.up.x, r.up.x, 1e-4f);
+        EXPECT_NEAR(frameSeen.up.y, r.up.y, 1e-4f);
+        EXPECT_NEAR(frameSeen.up.z, r.up.z, 1e-4f);
+        h->model = nullptr;
+    }
+    // The pointer's other two rows.
+    HAZ_Reset();
+    NMEC_MakeASplash(&pointer, 2, 2.0f, 0.5f);
+    ASSERT_NE(only(), nullptr);
+    EXPECT_NEAR(frameSeen.right.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(frameSeen.at.z, -1.0f, 1e-4f);
     only()->model = nullptr;
 }
 

@@ -80,6 +80,7 @@ struct slammer : zNMESlammer {
         dynAsset = record;
         dynAssetSize = sizeof(record);
         navnet.owner = this;
+        navData = &navnet; // as the common init keeps it
         detectMode = 1;
         fightMode = 1;
         CreateConfig(nullptr);

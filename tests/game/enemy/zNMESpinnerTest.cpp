@@ -21,6 +21,7 @@
 #include "game/enemy/zNMEMsg.h"
 #include "game/enemy/zNMESpinner.h"
 #include "game/entity/zMovePoint.h"
+#include "game/entity/zThrown.h"
 #include "game/fx/zFX.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerMinimal.h"
@@ -83,6 +84,7 @@ struct spinner : zNMESpinner {
         dynAsset = record;
         dynAssetSize = sizeof(record);
         navnet.owner = this;
+        navData = &navnet; // as the common init keeps it
         detectMode = 1;
         fightMode = 1;
         CreateConfig(nullptr);
@@ -258,6 +260,22 @@ TEST_F(SpinnerTest, ResetStartsInIdleScareWaitOrAfterlifeWithTheVariantsHitPoint
         other.hitPoints = 99;
         EXPECT_EQ(other.HealthRatio(), 1.0f);
     }
+}
+
+// While thrown by the second player character the robot is carried by the thrown objects'
+// flight, across at the throw's speed.
+TEST_F(SpinnerTest, AThrownRobotFliesAlongTheThrowersArc) {
+    zThrown_Reset();
+    robot.colChk = 0;
+    robot.psyche->GoalSet(NME_GOAL_THROW, 1);
+    ASSERT_EQ(active(), NME_GOAL_THROW);
+    const xVec3 start = robot.pos();
+    const xVec3 vel = {6.0f, 0.0f, 0.0f};
+    zThrown_LaunchVel(&robot.ent, &vel);
+    for (int32_t k = 0; k < 6; k++)
+        step();
+    EXPECT_NEAR(robot.pos().x - start.x, 6.0f * 6.0f * kFrame, 0.01f);
+    zThrown_Reset();
 }
 
 TEST_F(SpinnerTest, GoalPickMapsTheRolesAndLeavesOtherIds) {

@@ -5,18 +5,25 @@
 #include "core/behave/xBehaveMgr.h"
 #include "core/collision/xBound.h"
 #include "core/entity/xEntBoulder.h"
+#include "core/fx/xFXRibbon.h"
 #include "core/math/xMath3.h"
 #include "core/math/xRand.h"
 #include "core/mem/xMemMgr.h"
+#include "core/model/xAntenna.h"
 #include "core/model/xModel.h"
+#include "core/particle/xPTankPool.h"
+#include "core/particle/xParticleBatch.h"
 #include "game/enemy/goals/zNMEGoals.h"
 #include "game/enemy/zMODEnemy.h"
 #include "game/enemy/zMODSupport.h"
+#include "game/enemy/zNMEParFX.h"
 #include "game/enemy/zNMEQuorvin.h"
 #include "game/enemy/zNMEZapper.h"
+#include "game/fx/zFX.h"
 #include "game/player/zEntPlayer.h"
 #include "game/zGlobals.h"
 #include "goalRecorder.h"
+#include "testKit.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +69,7 @@ template <typename Robot> struct robot : Robot {
         this->ent.bound.type = XBOUND_TYPE_SPHERE;
         this->ent.bound.sph.r = 1.0f;
         this->navnet.owner = this;
+        this->navData = &this->navnet; // as the common init keeps it
         this->detectMode = 1;
         this->fightMode = 1;
         this->zapgun.owner = this;
@@ -445,6 +453,107 @@ TEST_F(ZapperTest, SoundRowsAreHeldBackByCutsceneOnceFlagGroupAndTime) {
 }
 
 // ---- The zapper -------------------------------------------------------------------------------
+
+// Entering shoot mode configures the firing ribbon: additive, the 0.35 s life, the value 0.6
+// and the four curve points of red fading through orange to a thin yellow.
+TEST_F(ZapperTest, TheFiringRibbonIsConfiguredAdditiveWithItsFourPointCurve) {
+    xFXRibbon::scene_enter();
+    zFXRibbonPoolInit(2);
+    zapper z(82);
+    z.zapgun.Setup();
+    z.zapgun.ModeSet(ZapGun::ZAP_MODE_SHOOT, 0);
+    ASSERT_NE(z.zapgun.ribbon, nullptr);
+    const xFXRibbon::config_type* c = z.zapgun.ribbon->get_config();
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->life_time, 0.35f);
+    EXPECT_FLOAT_EQ(c->pivot, 0.6f);
+    EXPECT_EQ(c->blend_src, 5u);
+    EXPECT_EQ(c->blend_dst, 2u);
+    EXPECT_EQ(c->flags, 1u);
+    ASSERT_EQ(c->curve_size, 4u);
+    struct point {
+        float time;
+        uint8_t r, g, b, a;
+        float width;
+    } want[] = {{0.0f, 0xFF, 0x00, 0x00, 0xFF, 1.0f},
+                {0.35f, 0xFF, 0x46, 0x46, 0xC8, 0.9f},
+                {0.8f, 0xFF, 0x8C, 0x46, 0x96, 0.3f},
+                {1.0f, 0xFF, 0xFF, 0x00, 0x32, 0.0f}};
+    for (uint32_t i = 0; i < 4; i++) {
+        const xFXRibbon::curve_node& n = c->curve[i];
+        EXPECT_FLOAT_EQ(n.time, want[i].time) << i;
+        EXPECT_EQ(n.r, want[i].r) << i;
+        EXPECT_EQ(n.g, want[i].g) << i;
+        EXPECT_EQ(n.b, want[i].b) << i;
+        EXPECT_EQ(n.a, want[i].a) << i;
+        EXPECT_FLOAT_EQ(n.size, want[i].width) << i;
+    }
+    z.zapgun.ModeSet(ZapGun::ZAP_MODE_WARN, 0);
+    zFXRibbonPoolInit(0);
+}
+
+// Each robot carries one antenna on bones 8 and 9; a skeleton without them has none.
+TEST_F(ZapperTest, BothRobotsCarryAnAntennaOnBonesEightAndNine) {
+    auto antennas = [](const xEnt& e) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const xAntenna& a : sAntennaList)
+            if (a.owner == &e)
+                out.push_back({a.first, a.last});
+        return out;
+    };
+    const std::vector<std::pair<int32_t, int32_t>> one = {{8, 9}};
+    {
+        zapper z(82);
+        z.Setup();
+        EXPECT_EQ(antennas(z.ent), one);
+        xAntennaRemove(&z.ent, -1, -1);
+        quorvin q(85);
+        q.Setup();
+        EXPECT_EQ(antennas(q.ent), one);
+        xAntennaRemove(&q.ent, -1, -1);
+    }
+    zapper shortModel(82, 8);
+    shortModel.Setup();
+    EXPECT_TRUE(antennas(shortModel.ent).empty());
+}
+
+// The zapper invites the plasma, energy and muzzle kinds and the jet's flame and smoke; the
+// quorvin the first three only.
+TEST_F(ZapperTest, TheRobotsInviteTheirParticleKindsAtInit) {
+    ASSERT_TRUE(qv27test::startKit());
+    xPTankPoolSceneEnter();
+    xParticleBatchSceneEnter();
+    zNMEParFX_RegisterTypes();
+    const en_npartyp kinds[] = {NPAR_TYP_PLASMA, NPAR_TYP_ENERGY, NPAR_TYP_MUZZLE,
+                                NPAR_TYP_JETFLAME, NPAR_TYP_JETSMOKE};
+    struct row {
+        int32_t type;
+        bool jets;
+    } rows[] = {{82, true}, {85, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.type);
+        zMODParFX mod;
+        mod.ScenePrepare();
+        for (en_npartyp k : kinds)
+            ASSERT_EQ(g_npar_mgmt[k].info, nullptr);
+        if (r.jets) {
+            zapper z(r.type);
+            z.Init(&z.asset);
+        } else {
+            quorvin q(r.type);
+            q.Init(&q.asset);
+        }
+        for (en_npartyp k : kinds) {
+            const bool jet = k == NPAR_TYP_JETFLAME || k == NPAR_TYP_JETSMOKE;
+            EXPECT_EQ(g_npar_mgmt[k].info != nullptr, !jet || r.jets) << k;
+        }
+        mod.SceneFinish();
+        xParticleBatchSceneExit();
+        xParticleBatchSceneEnter();
+    }
+    xParticleBatchSceneExit();
+    xPTankPoolSceneExit();
+}
 
 TEST_F(ZapperTest, ZapperVisionCodes) {
     struct row {

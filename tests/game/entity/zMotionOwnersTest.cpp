@@ -1,11 +1,13 @@
 #include "core/entity/xEnt.h"
 #include "core/mem/xMemMgr.h"
 #include "core/model/xModel.h"
+#include "core/str/xString.h"
 #include "game/enemy/zNMECentral.h"
 #include "game/entity/zEntButton.h"
 #include "game/entity/zMovePoint.h"
 #include "game/entity/zPendulum.h"
 #include "game/entity/zPlatform.h"
+#include "game/scene/zScene.h"
 #include "game/zAssetTypes.h"
 #include "host/os/hostOS.h"
 
@@ -238,25 +240,34 @@ TEST_F(zMotionOwnersTest, MovePointEvents) {
     zMovePointEventCB(nullptr, &p->base, 527, param, xParamWidget::none(), 0);
 }
 
-TEST_F(zMotionOwnersTest, TheSplashTakesTheWidgetOrThePoint) {
+TEST_F(zMotionOwnersTest, TheSplashTakesAPointerWidgetOrThePoint) {
     std::vector<uint8_t> bytes = pointAsset(5, 1, 4.0f);
     zMovePoint p{};
     zMovePointInit(&p, xAssetView(bytes.data(), uint32_t(bytes.size())));
     xBase target{};
+    // A "pointer" marker: the dynamic header (base type 0, version 1, the type's hash), a
+    // place and a facing.
+    zPointerAsset pointer{};
+    pointer.id = 0x9001;
+    pointer.baseType = 0;
+    pointer.type = xStrHash("pointer");
+    pointer.version = 1;
+    pointer.pos[0] = 1.0f;
+    pointer.yaw = 90.0f;
     struct row {
         const char* what;
         std::vector<float> param; // empty: none
         xParamWidget widget;
-        xBase* wantWidget;
+        const zPointerAsset* wantPointer;
         float s0, s1;
         uint32_t type;
     };
     const std::vector<row> rows = {
         {"no parameters", {}, xParamWidget::none(), nullptr, -1, -1, 0},
-        {"all given",
+        {"all given, an object is no pointer",
          {0.5f, 2.0f, 9.0f, 3.7f},
          xParamWidget::fromObject(&target),
-         &target,
+         nullptr,
          0.5f,
          2.0f,
          3},
@@ -267,9 +278,23 @@ TEST_F(zMotionOwnersTest, TheSplashTakesTheWidgetOrThePoint) {
          -1,
          -1,
          0},
-        {"asset data is no place",
+        {"asset data that is no pointer",
          {1, 1, 0, 1},
          xParamWidget::fromAsset(bytes.data(), 40),
+         nullptr,
+         1,
+         1,
+         1},
+        {"a pointer",
+         {1, 1, 0, 1},
+         xParamWidget::fromAsset(&pointer, sizeof pointer),
+         &pointer,
+         1,
+         1,
+         1},
+        {"a pointer cut short of its facing",
+         {1, 1, 0, 1},
+         xParamWidget::fromAsset(&pointer, sizeof pointer - 4),
          nullptr,
          1,
          1,
@@ -279,7 +304,7 @@ TEST_F(zMotionOwnersTest, TheSplashTakesTheWidgetOrThePoint) {
         SCOPED_TRACE(r.what);
         NMECSplashData s;
         zMovePointSplashData(&p, r.param.empty() ? nullptr : r.param.data(), r.widget, &s);
-        EXPECT_EQ(s.widget, r.wantWidget);
+        EXPECT_EQ(s.pointer, r.wantPointer);
         EXPECT_EQ(s.pos.x, 4.0f);
         EXPECT_EQ(s.setting[0], r.s0);
         EXPECT_EQ(s.setting[1], r.s1);

@@ -6,6 +6,10 @@
 
 #include "core/fx/xFX.h"
 #include "core/fx/xFXRibbon.h"
+#include "core/particle/xParCmd.h"
+#include "core/particle/xParEmitter.h"
+#include "core/particle/xParMgr.h"
+#include "core/particle/xParSys.h"
 #include "core/str/xString.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMESupport.h"
@@ -14,6 +18,7 @@
 #include "game/zCutsceneMgr.h"
 #include "platform/model/iCutscene.h"
 #include "game/zGameTestUtil.h"
+#include "tests/core/particle/parTestAssets.h"
 #include "zParPTankFixture.h"
 
 #include <gtest/gtest.h>
@@ -1255,4 +1260,147 @@ TEST_F(zCineFXTablesTest, AHazardGoneBeforeItsEntryEndsIsForgottenNotDiscardedAg
     EXPECT_FALSE(other->flags & HAZ_FLAG_DISCARD);
     HAZ_Reset();
     HAZ_RegisterConfigure(11, nullptr);
+}
+
+// ---- The bone emitter ------------------------------------------------------------------------
+
+namespace {
+
+// A particle system and a bone-shape emitter of it ("PARS", "PARE", "PARP" built byte by byte),
+// found through the emitter's game hooks.
+struct boneEmitter {
+    static boneEmitter* self;
+    std::vector<uint8_t> sysBytes, emitBytes, propBytes;
+    xParSys sys{};
+    xParEmitter em{};
+    boneEmitter(float rate, uint8_t emitFlags, uint16_t maxPar) {
+        self = this;
+        xParCmdInit();
+        for (xParGroup*& slot : sParGroupRegTable)
+            slot = nullptr;
+        xParMgrThreadPool();
+        xParEmitterSetGameHooks(
+            {[](uint32_t id) -> xBase* { return id == 0x50530001 ? &self->sys.base : nullptr; },
+             nullptr, nullptr,
+             [](uint32_t id, uint32_t, uint32_t* size) -> void* {
+                 if (id != 0x50000001)
+                     return nullptr;
+                 *size = static_cast<uint32_t>(self->propBytes.size());
+                 return self->propBytes.data();
+             }});
+        partest::parsDesc s;
+        s.id = 0x50530001;
+        s.maxPar = maxPar;
+        sysBytes = s.build();
+        xParSysInit(&sys, xAssetView(sysBytes.data(), static_cast<uint32_t>(sysBytes.size())));
+        sys.base.kind = &xParSysKind;
+        partest::parpDesc p;
+        p.system = 0x50530001;
+        p.rate = {rate, rate};
+        p.life = {2.0f, 2.0f};
+        p.sizeBirth = {0.5f, 0.5f};
+        p.sizeDeath = {1.5f, 1.5f};
+        propBytes = p.build();
+        partest::pareDesc e;
+        e.flags = emitFlags;
+        e.shape = 15;
+        e.vel[1] = 6.0f; // straight up, in world axes (shape flags 0)
+        emitBytes = e.build();
+        xParEmitterInit(&em, xAssetView(emitBytes.data(), static_cast<uint32_t>(emitBytes.size())));
+        em.base.kind = &xParEmitterKind;
+        xParEmitterSetup(&em);
+    }
+    ~boneEmitter() {
+        xParSysExit(&sys);
+        xParEmitterSetGameHooks({});
+    }
+    std::vector<xPar*> live() const {
+        std::vector<xPar*> v;
+        for (xPar* q = sys.group != nullptr ? sys.group->first : nullptr; q != nullptr; q = q->next)
+            v.push_back(q);
+        return v;
+    }
+};
+boneEmitter* boneEmitter::self = nullptr;
+
+} // namespace
+
+// The cutscene's bone emitter puts out its rate's particles at the bone point (the bone's
+// place plus the model's root), moving by its direction times the frame, with the life, sizes
+// and colours of its properties; with inherited motion the bone's step since the last frame
+// is added, but not on the first frame (no previous place) nor past five units.
+TEST_F(zCineFXTest, TheBoneEmitterEmitsAtTheBonePointWithItsDirectionAndTheBonesStep) {
+    const float dt = 1.0f / 60.0f;
+    globals.frameTime = dt;
+    boneEmitter b(60.0f, XPAREMITTER_RUNNING | XPAREMITTER_INHERIT, 0);
+    ASSERT_NE(b.sys.group, nullptr);
+    RwMatrixTag m[XCSN_MAX_MATRICES];
+    fakeCutscene::identity(m);
+    m[0].pos = {1, 2, 3};
+    m[2].pos = {0, 1, 0};
+    NCINEntry e{};
+    e.model = 1;
+    e.bone = 2;
+    e.held.emitter = &b.em;
+    e.vecC = {1e9f, 1e9f, 1e9f};
+    struct step {
+        uint32_t model;
+        xVec3 root;
+        size_t count;
+        xVec3 at, vel;
+    } steps[] = {
+        {0, {1, 2, 3}, 0, {}, {}}, // another model's matrices: nothing
+        {1, {1, 2, 3}, 1, {1, 3, 3}, {0, 6 * dt, 0}},
+        {1, {2, 2, 3}, 2, {2, 3, 3}, {1, 6 * dt, 0}},   // moved one unit: inherited
+        {1, {12, 2, 3}, 3, {12, 3, 3}, {0, 6 * dt, 0}}, // ten units: a jump, not inherited
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.count);
+        m[0].pos = {s.root.x, s.root.y, s.root.z};
+        zCinFX_EntityBonePar_AR(nullptr, &e, nullptr, m, s.model, 0);
+        const std::vector<xPar*> all = b.live();
+        ASSERT_EQ(all.size(), s.count);
+        if (s.count == 0)
+            continue;
+        const xPar* p = all.front(); // the newest
+        EXPECT_NEAR(p->pos.x, s.at.x, 1e-5f);
+        EXPECT_NEAR(p->pos.y, s.at.y, 1e-5f);
+        EXPECT_NEAR(p->pos.z, s.at.z, 1e-5f);
+        EXPECT_NEAR(p->vel.x, s.vel.x, 1e-5f);
+        EXPECT_NEAR(p->vel.y, s.vel.y, 1e-5f);
+        EXPECT_NEAR(p->vel.z, s.vel.z, 1e-5f);
+        EXPECT_FLOAT_EQ(p->life, 2.0f);
+        EXPECT_FLOAT_EQ(p->size, 0.5f);
+        EXPECT_FLOAT_EQ(p->sizeRate, 0.5f);
+        EXPECT_EQ(p->color[3], 255);
+        EXPECT_FLOAT_EQ(e.vecC.x, s.at.x) << "the place kept for the next frame";
+    }
+}
+
+// A system at its limit takes no more; one short of it takes only what is left; an emitter
+// of another shape emits nothing through the bone callback.
+TEST_F(zCineFXTest, TheBoneEmitterKeepsToTheSystemsLimitAndToItsOwnShape) {
+    globals.frameTime = 1.0f / 60.0f;
+    RwMatrixTag m[XCSN_MAX_MATRICES];
+    fakeCutscene::identity(m);
+    {
+        boneEmitter b(240.0f, XPAREMITTER_RUNNING, 6); // four a frame
+        NCINEntry e{};
+        e.held.emitter = &b.em;
+        e.vecC = {1e9f, 1e9f, 1e9f};
+        std::vector<size_t> counts;
+        for (int k = 0; k < 3; k++) {
+            zCinFX_EntityBonePar_AR(nullptr, &e, nullptr, m, 0, 0);
+            counts.push_back(b.live().size());
+        }
+        EXPECT_EQ(counts, (std::vector<size_t>{4, 6, 6}));
+    }
+    {
+        boneEmitter b(240.0f, XPAREMITTER_RUNNING, 0);
+        b.emitBytes[9] = 0; // a point emitter
+        NCINEntry e{};
+        e.held.emitter = &b.em;
+        zCinFX_EntityBonePar_AR(nullptr, &e, nullptr, m, 0, 0);
+        EXPECT_TRUE(b.live().empty());
+    }
 }

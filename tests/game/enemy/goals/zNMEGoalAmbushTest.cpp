@@ -16,7 +16,7 @@
 #include "game/enemy/zMODEnemy.h"
 #include "game/enemy/zNMEHazard.h"
 #include "game/enemy/zNMEMsg.h"
-#include "game/enemy/zNMEStandIn.h"
+#include "tests/game/enemy/standInRobot.h"
 #include "game/enemy/zNMESupport.h"
 #include "game/entity/zMovePoint.h"
 #include "game/player/zEntPlayer.h"
@@ -76,6 +76,7 @@ struct standIn : zNMEStandIn {
         ent.bound.type = XBOUND_TYPE_SPHERE;
         ent.bound.sph.r = 1.0f;
         navnet.owner = this;
+        navData = &navnet; // as the common init keeps it
         dynAsset = record;
         dynAssetSize = sizeof record;
         spawner = this;

@@ -28,6 +28,7 @@ struct testRobot : zNMEStandard {
         model.Mat = &mat;
         ent.model = &model;
         navnet.owner = this;
+        navData = &navnet; // as the common init keeps it
     }
     ~testRobot() override { ent.model = nullptr; }
     uint32_t AnimPick(int32_t, en_npcgspot spot, xGoal*) override {
