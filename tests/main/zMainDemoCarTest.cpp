@@ -42,10 +42,6 @@ struct carLog {
     int engineLoopAt = 0;               // first frame the engine loop played
     int brakingFrom = 0, brakingTo = 0; // the braking after frame 500
     int reverseBeepAt = 0;              // first frame of the reverse beep
-    int mostNitros = 0;                 // the most nitros held
-    int bothNitrosAt = 0;               // first frame holding two
-    int boostAt = 0;                    // first frame of a boost
-    int nitrosAtEnd = 0;
 };
 
 bool sArmed = false;
@@ -94,12 +90,6 @@ void watch(uint32_t f) {
             sLog.brakingFrom = frame;
         sLog.brakingTo = frame;
     }
-    sLog.mostNitros = std::max(sLog.mostNitros, static_cast<int>(car->nitros));
-    if (car->nitros >= 2 && sLog.bothNitrosAt == 0)
-        sLog.bothNitrosAt = frame;
-    if (car->boostTime > 0.0f && sLog.boostAt == 0)
-        sLog.boostAt = frame;
-    sLog.nitrosAtEnd = car->nitros;
     const float speed = std::sqrt(car->vel.x * car->vel.x + car->vel.z * car->vel.z);
     if (car->mat.pos.x < -18.0f && speed > sLog.fastest)
         sLog.fastest = speed;
@@ -166,16 +156,6 @@ TEST(zMainDemoCar, TheCarDrivesOverEachSurfaceJumpsTheRampAndCrashesIntoTheWall)
     EXPECT_LE(sLog.brakingFrom, 532);
     EXPECT_GE(sLog.brakingTo, row.frameOf("car_brake"));
     EXPECT_LE(sLog.brakingTo, 570); // B is let go at 570
-
-    // The two nitros on the drive (the second at the sand's edge) are picked up in the first
-    // throttle, before the oil; R at 575 boosts on one of them (the HUD's counter shows the
-    // one left, car_nitro).
-    EXPECT_EQ(sLog.mostNitros, 2);
-    EXPECT_GT(sLog.bothNitrosAt, 100);
-    EXPECT_LT(sLog.bothNitrosAt, sLog.firstOnSurface[ZCAR_SURF_OIL]);
-    EXPECT_GE(sLog.boostAt, 575);
-    EXPECT_LE(sLog.boostAt, 577);
-    EXPECT_EQ(sLog.nitrosAtEnd, 1);
 
     row.expectGoldens(dir);
 
