@@ -143,7 +143,13 @@ enum : uint8_t {
     XENT_PHYS_SPHERE_FLOOR = 0x20
 };
 // `extraFlags`
-enum : uint16_t { XENT_HITTABLE = 0x10, XENT_ANIMATED_COLLISION = 0x20 };
+enum : uint16_t {
+    // The box bound has a pyramid roof on its top face: the player is pushed off it sideways
+    // and never stands on it (the checkpoint post's box carries it).
+    XENT_PYRAMID_ROOF = 0x08,
+    XENT_HITTABLE = 0x10,
+    XENT_ANIMATED_COLLISION = 0x20
+};
 // `collisionType`
 enum : uint8_t {
     XENT_COLLTYPE_NONE = 0,

@@ -135,14 +135,13 @@ void areaExplodeObjects(xBase* owner, float radius, const xVec3* centre) {
     zNMEMsg_ExplodeObjects(bomber, radius, *centre);
 }
 
-// hook: until the player's sliding mode
 bool playerSliding() {
-    return false;
+    return zEntPlayerIsInSlidingMode() != 0;
 }
 
-// hook: until the enemies' vulnerability flags (every enemy counts as vulnerable)
-bool enemyVulnerable(zNMECommon*) {
-    return true;
+// A dying enemy has its vulnerability flags cleared: the blast passes it by.
+bool enemyVulnerable(const zNMECommon* victim) {
+    return victim->flg_vuln != 0;
 }
 
 void tikiDyingDelay(zNMECommon* victim, float delay) {

@@ -143,7 +143,7 @@ void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type) {
 namespace {
 
 // The checkpoint post's bound: a box one unit square and five high standing on the model's
-// position, marked for the player's collision; the post casts no shadow onto itself.
+// position, with the pyramid roof the player slides off; the post casts no shadow onto itself.
 void checkpointCollisionHack(zEnt* ent) {
     xEnt& e = ent->ent;
     if (e.asset == nullptr || e.asset->modelInfoID != ZENT_CHECKPOINT_MODEL_ID)
@@ -156,7 +156,7 @@ void checkpointCollisionHack(zEnt* ent) {
     e.bound.box.box.upper = {p.x + 0.5f, p.y + 5.0f, p.z + 0.5f};
     e.bound.box.box.lower = {p.x - 0.5f, p.y, p.z - 0.5f};
     xEntDefaultBoundUpdate(&e, &p);
-    e.miscFlags |= ZENT_CHECKPOINT_COLLISION;
+    e.extraFlags |= XENT_PYRAMID_ROOF;
     e.base.baseFlags &= static_cast<uint16_t>(~XBASE_KEEP);
     e.asset->base.baseFlags = static_cast<uint16_t>(e.asset->base.baseFlags & ~XBASE_KEEP);
 }

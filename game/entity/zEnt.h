@@ -32,10 +32,7 @@ void zEntInit(zEnt* ent, xEntAsset* asset, uint32_t type);
 enum : uint8_t {
     // The model plays the fixed auto-animation set ("Idle01", "Anim02" ... "Anim05"); set at
     // the first reset that finds the "xEntAutoEventSimple" table, never cleared after.
-    ZENT_AUTO_ANIM = 0x01,
-    // The entity is a checkpoint post: its bound is the fixed box round its foot, which the
-    // player's entity collision treats on its own.
-    ZENT_CHECKPOINT_COLLISION = 0x08
+    ZENT_AUTO_ANIM = 0x01
 };
 // The model-info id of the checkpoint post.
 constexpr uint32_t ZENT_CHECKPOINT_MODEL_ID = 0x8D398D0C;

@@ -739,8 +739,8 @@ void zEntSimpleObj_MgrUpdateRender(RpWorld* world, float) {
     RwCamera* cam = RwCameraGetCurrentCamera();
     RwFrame* camFrame = cam != nullptr ? RwCameraGetFrame(cam) : nullptr;
     const RwV3d eye = camFrame != nullptr ? RwFrameGetLTM(camFrame)->pos : RwV3d{0, 0, 0};
-    // hook: until the camera's fog switch: fog is off, so the no-fog bit never matters.
-    const uint32_t stateMask = 0x30;
+    // The no-fog bit matters only while the camera has fog.
+    const uint32_t stateMask = gCameraFog.fog.type != 0 ? 0x38u : 0x30u;
     uint32_t state = 0;
     for (uint32_t i = 0; i < sMgrCount; i++) {
         zSimpleMgr& r = sMgrList[i];

@@ -74,9 +74,8 @@ uint32_t bubbleTankFree() {
 bool firstCharacterRolling() {
     return gTambBall != 0;
 }
-// hook: until the player tells the first character's sliding mode: never.
 bool firstCharacterSliding() {
-    return false;
+    return zEntPlayerIsInSlidingMode() != 0;
 }
 const xMat4x3* playerMatrix() {
     const xEnt* p = globals.player.ent;

@@ -11,6 +11,7 @@
 #include "core/util/xUtil.h"
 #include "game/camera/zCameraFly.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerCar.h"
 #include "game/player/zRewardsMgr.h"
 #include "game/entity/zEntModelInfo.h"
 #include "game/scene/zScene.h"
@@ -522,9 +523,11 @@ bool carIsCurrent() {
     return gCurrentPlayer == 2;
 }
 
-// hook: until the drivable car (its nitro count)
+// The nitros the player's car holds; a count below 0 shows as none.
 uint32_t carNitros() {
-    return 0;
+    zCar* car = zEntPlayerCarGetCar();
+    const int32_t n = car != nullptr ? *car->GetVarNitros() : 0;
+    return n > 0 ? static_cast<uint32_t>(n) : 0u;
 }
 
 // Whether the object is a menu element on screen; anything else under the name is not.

@@ -14,10 +14,12 @@
 #include "core/math/xMath.h"
 #include "core/model/xAntenna.h"
 #include "core/pack/xST.h"
+#include "core/scene/xScene.h"
 #include "core/str/xString.h"
 #include "core/util/xAssetView.h"
 #include "core/util/xUtil.h"
 #include "core/fx/xScrFx.h"
+#include "core/fx/xShadow.h"
 #include "core/fx/xShadowManager.h"
 #include "core/fx/xShadowSimple.h"
 #include "core/model/xModelBucket.h"
@@ -30,6 +32,7 @@
 #include "game/player/zBungeeState.h"
 #include "game/player/zEntPlayerFloor.h"
 #include "game/player/zEntPlayerMove.h"
+#include "game/player/zEntPlayerPhysics.h"
 #include "game/player/zEntPlayerOOBState.h"
 #include "game/fx/zParEmitter.h"
 #include "game/player/zEntCruiseBubble.h"
@@ -57,12 +60,18 @@
 #include "game/enemy/zNMECommon.h"
 #include "game/entity/zThrown.h"
 #include "game/event/zEvent.h"
+#include "game/render/zRenderState.h"
 #include "game/zGameState.h"
 #include "game/zGlobals.h"
+#include "game/zGoo.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwIm3D.h"
 #include "host/gfx/hostRwRaster.h"
+#include "host/gfx/hostRwRenderState.h"
 #include "host/os/hostOS.h"
 #include "platform/pad/iPad.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -198,6 +207,10 @@ xEntBoulder* zEntPlayerGetBBowl() {
     return p.bubbleBowlBall[p.powerUp[ZPLAYER_POWERUP_MACHOBOWL] >= 2 ? 1 : 0];
 }
 
+int32_t zEntPlayerIsInSlidingMode() {
+    return (globals.player.slideTrackFlags & 1) != 0 || tslide_ground != 0 ? 1 : 0;
+}
+
 int32_t zEntPlayerHealth() {
     const zPlayerGlobals& p = globals.player;
     return gCurrentPlayer == 1 ? p.dorrelData.Health : p.tamblorData.Health;
@@ -233,8 +246,149 @@ void VillainNoticesPlayer(zNMECommon* enemy) {
     playRow(sPlayerOneLiners[gCurrentPlayer], row);
 }
 
-// hook: until the player's effects
-void zEntPlayer_RenderEffects(xEnt*) {}
+// ---- Floor decals ----------------------------------------------------------------------
+
+namespace {
+
+// The bowl lane's floor test runs every sixth draw; the decision holds in between.
+int32_t sLaneTestCountdown = 0;
+bool sLaneOnFloor = false;
+
+// Whether the floor 5 ahead of the player takes the lane as a decal: level geometry, or an
+// object that takes projected shadows and is not goo.
+bool laneFloorTakesDecal(const xMat4x3& m) {
+    if (g_xSceneCur == nullptr)
+        return false;
+    xRay3 ray = {};
+    ray.origin = m.pos + m.at * 5.0f;
+    ray.origin.y += 2.0f;
+    ray.dir = {0.0f, -1.0f, 0.0f};
+    ray.min_t = 0.0f;
+    ray.max_t = 4.0f;
+    ray.flags = XRAY3_USE_MIN | XRAY3_USE_MAX;
+    xCollis c = {};
+    xRayHitsScene(g_xSceneCur, &ray, &c);
+    if ((c.flags & XCOLLIS_HIT) == 0)
+        return false;
+    if (c.optr == nullptr)
+        return true;
+    float depth = 0.0f;
+    return (c.optr->base.baseFlags & XBASE_KEEP) != 0 && zGooIs(c.optr, depth, 0) == 0;
+}
+
+// The lane as a flat quad in the player model's space, 4 to 6 + f ahead, faded by f.
+void laneQuadRender(const xMat4x3& m, float f) {
+    const uint8_t c = static_cast<uint8_t>(static_cast<int32_t>(255.0f * f));
+    struct corner {
+        float x, z, u, v;
+    };
+    const corner corners[4] = {
+        {1.0f, 6.0f + f, 1.0f, 0.0f},
+        {-1.0f, 6.0f + f, 0.0f, 0.0f},
+        {1.0f, 4.0f, 1.0f, 1.0f},
+        {-1.0f, 4.0f, 0.0f, 1.0f},
+    };
+    static RwIm3DVertex quad[4];
+    for (int32_t i = 0; i < 4; i++) {
+        RwIm3DVertexSetPos(&quad[i], corners[i].x, 0.05f, corners[i].z);
+        RwIm3DVertexSetNormal(&quad[i], 0.0f, 1.0f, 0.0f);
+        RwIm3DVertexSetRGBA(&quad[i], c, c, c, c);
+        RwIm3DVertexSetU(&quad[i], corners[i].u);
+        RwIm3DVertexSetV(&quad[i], corners[i].v);
+    }
+    const int32_t before = zRenderStateCurrent();
+    zRenderState(16);
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, sBowlingLaneRast);
+    xMat4x3 ltm = m;
+    if (RwIm3DTransform(quad, 4, reinterpret_cast<RwMatrix*>(&ltm),
+                        rwIM3D_VERTEXUV | rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA) != nullptr) {
+        RwIm3DRenderPrimitive(rwPRIMTYPETRISTRIP);
+        RwIm3DEnd();
+    }
+    zRenderState(before > 0 ? before : 1);
+}
+
+} // namespace
+
+void zEntPlayerDirectionDecalRender(const xMat4x3& m, RwRaster* raster, float factor,
+                                    float length) {
+    if (raster == nullptr)
+        return;
+    static xShadowCache cache;
+    xVec3 centre = m.pos + m.up * 2.0f + m.at * (length + factor);
+    RwMatrixTag frame{};
+    frame.right = {m.right.x, m.right.y, m.right.z};
+    frame.up = {m.at.x, m.at.y, m.at.z};
+    frame.at = {-m.up.x, -m.up.y, -m.up.z};
+    frame.pos = {centre.x, centre.y, centre.z};
+    gShadowObjectRadius = 0.5f * factor + 0.7f;
+    xShadowVertical_FillCache(&cache, &centre, gShadowObjectRadius, 6.0f, 0.65f);
+    xShadowVertical_DrawCache(&cache, factor, 0.0f, 1, &frame, raster);
+    for (int32_t i = 0; i < cache.entCount && i < XSHADOW_CACHE_RECEIVERS; i++) {
+        xEnt* e = cache.ent[i];
+        if (e == nullptr || zThrown_IsFruit(e, nullptr) != 0)
+            continue;
+        if (xShadowReceiveShadowSetup(e))
+            xShadowReceiveShadow(e, factor, 1, &frame, raster);
+    }
+}
+
+void zEntPlayer_BubbleBowlLaneReset() {
+    sLaneTestCountdown = 0;
+    sLaneOnFloor = false;
+}
+
+void zEntPlayer_BubbleBowlLaneRender(xEnt* ent) {
+    if (ent == nullptr || ent->model == nullptr || ent->model->Mat == nullptr)
+        return;
+    const xMat4x3& m = ent->model->Mat[0];
+    const float f = std::clamp(1.75f * sBubbleBowlTimer, 0.0f, 1.0f);
+    if (sLaneTestCountdown == 0) {
+        sLaneOnFloor = laneFloorTakesDecal(m);
+        sLaneTestCountdown = 5;
+    } else {
+        sLaneTestCountdown--;
+    }
+    if (sLaneOnFloor)
+        zEntPlayerDirectionDecalRender(m, sBowlingLaneRast, f, 4.5f);
+    else if (sBowlingLaneRast != nullptr)
+        laneQuadRender(m, f);
+}
+
+void zEntPlayer_RenderEffects(xEnt* ent) {
+    if (ent == nullptr)
+        return;
+    if (globals.player.bubbleBowlRoll != 0)
+        zEntPlayer_BubbleBowlLaneRender(ent);
+    if (sThrowDecalFactor == 0.0f) {
+        if (zEntPlayerFX::HammerThrow::Dust)
+            zEntPlayerFX::HammerThrow::SetDust(false);
+        return;
+    }
+    if (ent->frame == nullptr)
+        return;
+    xMat4x3 arrow;
+    xMat4x3RotY(&arrow, sThrowAngle, &ent->frame->transform.pos);
+    // The arrow lies close under the camera: the near clip comes in to 0.11 for it, the far
+    // clip by as much.
+    RwCamera* cam = RwCameraGetCurrentCamera();
+    const float nearClip = cam != nullptr ? RwCameraGetNearClipPlane(cam) : 0.11f;
+    const float farClip = cam != nullptr ? RwCameraGetFarClipPlane(cam) : 0.0f;
+    const bool moveClip = cam != nullptr && nearClip != 0.11f;
+    if (moveClip) {
+        RwCameraEndUpdate(cam);
+        RwCameraSetNearClipPlane(cam, 0.11f);
+        RwCameraSetFarClipPlane(cam, farClip + (0.11f - nearClip));
+        RwCameraBeginUpdate(cam);
+    }
+    zEntPlayerDirectionDecalRender(arrow, sThrowArrowRast, sThrowDecalFactor, 0.7f);
+    if (moveClip) {
+        RwCameraEndUpdate(cam);
+        RwCameraSetNearClipPlane(cam, nearClip);
+        RwCameraSetFarClipPlane(cam, farClip);
+        RwCameraBeginUpdate(cam);
+    }
+}
 
 // ---- Tuning ------------------------------------------------------------------------------
 
@@ -969,6 +1123,7 @@ void resetModuleState(const zPlayerGlobals& p) {
     tslide_lastrealvel = {0.0f, 0.0f, 0.0f};
     tslide_inair_tmr = 0.0f;
     tslide_ground = 0;
+    zEntPlayer_BubbleBowlLaneReset();
     sRingDelay = 0.0f;
     player_hit = 0;
     sMountType = 0;

@@ -502,6 +502,9 @@ void zEntPlayerControlOn(uint32_t owner);
 
 // The bubble-bowl ball in use: the second from MachoBowl level 2 on, else the first.
 xEntBoulder* zEntPlayerGetBBowl();
+// 1 while the player slides: on a slide track this frame (bit 0 of the track flags) or riding
+// one, jumps off it included; else 0.
+int32_t zEntPlayerIsInSlidingMode();
 
 // Refills health: both characters to their maximum, the duo to 3.
 void zEntPlayerHealthResetAll();
@@ -621,8 +624,19 @@ void zEntPlayer_Update(xEnt* ent, xScene* scene, float dt);
 // casts no shadow either); the first character with its costume parts, the reticles behind
 // it first and those in front after it; instances without bones are not drawn.
 void zEntPlayer_Render(xEnt* ent);
-// Does nothing yet. Once built: the bowl lane and throw arrow decals.
+// The effect pass: the bubble-bowl lane while the bowl winds up, and the throw-direction
+// arrow while it shows (its dust ring stops once the arrow is gone).
 void zEntPlayer_RenderEffects(xEnt* ent);
+// The bowl lane ahead of the player, grown with the wind-up (1.75 x its seconds, at most 1):
+// a decal where the floor 5 ahead (tested every sixth draw) is level or takes shadows and is
+// no goo, else a flat quad 4 to 6 + f ahead in the model's space.
+void zEntPlayer_BubbleBowlLaneRender(xEnt* ent);
+// Forgets the lane's floor test: the next draw tests at once (the player's reset calls it).
+void zEntPlayer_BubbleBowlLaneReset();
+// Projects `raster` down onto the floor and the receiving entities (fruit excepted) as a
+// decal centred 2 up and length + factor ahead along m, at opacity `factor`; nothing without
+// a raster.
+void zEntPlayerDirectionDecalRender(const xMat4x3& m, RwRaster* raster, float factor, float length);
 // The player's events (zEntPlayerEvent.cpp).
 int32_t zEntPlayerEventCB(xBase* from, xBase* to, uint32_t event, const float* param, xBase* widget,
                           uint32_t widgetId);

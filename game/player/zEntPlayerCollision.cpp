@@ -32,7 +32,6 @@ constexpr uint8_t CHECK_LEVEL = 0x20;
 constexpr uint8_t CHECK_ENEMIES = 0x08;
 constexpr uint8_t CHECK_ENTITIES = 0x02 | 0x04;
 constexpr uint8_t CHECK_ANY = 0x2e;
-constexpr uint8_t MORE_PYRAMID_ROOF = 0x8;
 constexpr uint8_t MISC_SLOPE_SLIDE = 0x80;
 constexpr uint8_t COLL_LEVEL_MODEL = 5;
 constexpr float CENTRE_INSIDE_PUSH = 0.25f;
@@ -185,10 +184,8 @@ xEnt* PlayerCollCheckOneEnt(xEnt* e, xScene*, void* data) {
     if (!(e->collCheckMask & p->collisionType) || e->base.id == p->base.id)
         return e;
     xCollis* r = &pc->colls[pc->next_slot];
-    // hook: until the player's collision treats the checkpoint post's box (the entity's
-    // ZENT_CHECKPOINT_COLLISION mark) on its own, it is an ordinary box.
     bool precise = false;
-    if (!(static_cast<uint8_t>(e->extraFlags) & MORE_PYRAMID_ROOF)) {
+    if (!(e->extraFlags & XENT_PYRAMID_ROOF)) {
         precise = e->collisionLevel == COLL_LEVEL_MODEL &&
                   (p->collisionType & (XENT_COLLTYPE_NPC | XENT_COLLTYPE_PLAYER)) != 0;
         r->flags = precise ? 0u : REQUEST_ALL;

@@ -54,7 +54,10 @@
 #include "game/fx/zFlameEmitter.h"
 #include "game/fx/zSmoke.h"
 #include "game/player/zBungeeState.h"
+#include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerBoulder.h"
 #include "game/player/zEntPlayerBowl.h"
+#include "game/player/zEntPlayerDamage.h"
 #include "game/player/zEntPlayerSound.h"
 #include "game/enemy/zNMECommon.h"
 #include "game/player/zPlayer.h"
@@ -69,6 +72,7 @@
 #include "game/zConditional.h"
 #include "game/zCutsceneMgr.h"
 #include "game/zDispatcher.h"
+#include "game/zGame.h"
 #include "game/zGlobals.h"
 #include "game/zGoo.h"
 #include "game/entity/zCollGeom.h"
@@ -593,7 +597,7 @@ bool generatorPlayerMotion(xVec3* pos, xVec3* delta, float* lastDt) {
         return false;
     *pos = player->model->Mat[0].pos;
     *delta = player->frame != nullptr ? player->frame->positionDelta : g_O3;
-    *lastDt = 1.0f / 60.0f; // hook: until the game loop keeps the last frame's elapsed time
+    *lastDt = gRealTimeElapsed; // the game loop's last frame
     return true;
 }
 
@@ -616,10 +620,34 @@ void zSceneInstallBoulderHooks() {
     b.camCollide = boulderCamCollide;
     b.setUpdateDistance = boulderUpdateDistance;
     zEntPlayerBowlBoulderHooks(b);
-    // hook: until the player's boulder vehicle, damage and sliding: boulderVehicle,
-    // playerDamage, playerDamageKnockBack and playerSliding stay unset.
-    // hook: until buttons and paddle platforms are pressed and hit by balls: buttonPress and
-    // paddleCollide stay unset.
+    // The ball the first character rides, the player's hurt and whether the player slides.
+    b.boulderVehicle = []() -> xEntBoulder* { return boulderVehicle; };
+    b.playerDamage = [](xBase* source, int32_t hits) {
+        zEntPlayer_Damage(source, static_cast<uint32_t>(hits));
+    };
+    b.playerDamageKnockBack = [](xBase* source, int32_t hits, const xVec3* from) {
+        xVec3 at = *from;
+        zEntPlayer_DamageNPCKnockBack(source, static_cast<uint32_t>(hits), &at,
+                                      ePlayerNMEDamage_AwayFromSource);
+    };
+    b.playerSliding = []() { return zEntPlayerIsInSlidingMode() != 0; };
+    // A boulder presses the buttons it meets; the bowl ball turns the paddles that take balls
+    // (platform flag 0x10). Only what the kind rows make a button or a paddle is touched.
+    b.buttonPress = [](xEnt* e) {
+        if (e->base.kind != &zEntButtonKind)
+            return;
+        _zEntButton* button = reinterpret_cast<_zEntButton*>(e);
+        zEntButton_Press(button, 0x8);
+        zEntButton_Hold(button, 0x1000);
+    };
+    b.paddleCollide = [](xEnt* e, xCollis* coll, const xVec3* pos, const xVec3* vel) {
+        if (!zPlatform_Is(&e->base))
+            return;
+        const zPlatform* plat = reinterpret_cast<const zPlatform*>(e);
+        if (zPlatformPaddle(plat) == nullptr || (plat->passet->flags & 0x10) == 0)
+            return;
+        zPlatform_PaddleCollide(coll, pos, vel, 1);
+    };
     // The ball's touch of an enemy: its kind, the damage (kind 15 for the bowl, 14 for other
     // boulders), the tiki report and the player's bowling voice. Only what the kind row makes
     // an enemy is touched.
@@ -638,8 +666,11 @@ void zSceneInstallBoulderHooks() {
         zEntPlayer_SNDPlayStream(static_cast<uint32_t>(low), static_cast<uint32_t>(high),
                                  static_cast<_tagePlayerStreamSnd>(id));
     };
-    // hook: until the enemies report their flag word: enemyFlags stays unset (the ball does
-    // not pop on an enemy's flag 0x100000).
+    // The enemy's vulnerability flags: the bowl ball pops on one that the bowl can hurt
+    // (0x100000).
+    b.enemyFlags = [](xEnt* e) -> uint32_t {
+        return zNMECommonIsEnemy(e) ? zNMECommonFromEnt(e)->flg_vuln : 0u;
+    };
     b.popOn = zFXPopOn;
     b.popOff = zFXPopOff;
     b.bubbleSpawnStart = zFXBubbleSpawnStart;

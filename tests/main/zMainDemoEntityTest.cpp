@@ -111,7 +111,7 @@ void watch(uint32_t frame) {
     if (post != nullptr) {
         const xBox& b = post->bound.box.box;
         const bool box = post->bound.type == XBOUND_TYPE_BOX &&
-                         (post->miscFlags & ZENT_CHECKPOINT_COLLISION) != 0 &&
+                         (post->extraFlags & XENT_PYRAMID_ROOF) != 0 &&
                          std::fabs(b.lower.x - (kPost.x - 0.5f)) < 1e-4f &&
                          std::fabs(b.upper.y - (kPost.y + 5.0f)) < 1e-4f &&
                          std::fabs(b.upper.z - (kPost.z + 0.5f)) < 1e-4f;

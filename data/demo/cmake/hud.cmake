@@ -3,7 +3,7 @@
 # game meters' models (packs/MNUI/meters.txt): the health row's full and empty units (red
 # and dark red tiles), the token (a yellow tile), the treasure chest (a brown block), the
 # points bar (a long flat bar textured by a yellow and orange checker), its marker (a white
-# post) and the upgrade icon (a green tile). They are tinted boxes, so they show their
+# post), the upgrade icon (a green tile) and the car's nitro (an orange tile). They are tinted boxes, so they show their
 # colours under the HUD's light kit.
 set(hud_gen
     ${QV27_DEMO_GEN_DIR}/goal_plate.rwtx
@@ -14,7 +14,8 @@ set(hud_gen
     ${QV27_DEMO_GEN_DIR}/hud_chest.dff
     ${QV27_DEMO_GEN_DIR}/hud_bar.dff
     ${QV27_DEMO_GEN_DIR}/hud_notch.dff
-    ${QV27_DEMO_GEN_DIR}/hud_icon.dff)
+    ${QV27_DEMO_GEN_DIR}/hud_icon.dff
+    ${QV27_DEMO_GEN_DIR}/hud_nitro.dff)
 add_custom_command(OUTPUT ${hud_gen}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QV27_DEMO_GEN_DIR}
     COMMAND rwmodel checker ${QV27_DEMO_GEN_DIR}/goal_plate.rwtx goal_plate 32 8 70 90 210 45 60
@@ -35,6 +36,8 @@ add_custom_command(OUTPUT ${hud_gen}
             255 255 255 255
     COMMAND rwmodel tintbox ${QV27_DEMO_GEN_DIR}/hud_icon.dff -0.4 -0.4 -0.1 0.4 0.4 0.1
             60 210 80 255
+    COMMAND rwmodel tintbox ${QV27_DEMO_GEN_DIR}/hud_nitro.dff -0.3 -0.4 -0.1 0.3 0.4 0.1
+            255 130 20 255
     DEPENDS rwmodel
     COMMENT "Writing the demo's HUD pictures")
 list(APPEND QV27_DEMO_GEN_OUTPUTS ${hud_gen})

@@ -14,6 +14,7 @@
 #include "game/fx/zParPTank.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerDamage.h"
+#include "game/player/zEntPlayerSlide.h"
 #include "game/zGlobals.h"
 #include "tests/game/enemy/hazardFixture.h"
 
@@ -329,6 +330,38 @@ TEST_F(zNMEHazKindsTest, TheTikiBlastNearTheCarTakesHealthByEventInsteadOfHurtin
     h->notify = nullptr;
 }
 
+// The first character on foot meets only the blast's area step; sliding (on a track this
+// frame, or riding one) he is reached by the special contact from the first frame on.
+TEST_F(zNMEHazKindsTest, TheTikiBlastReachesTheFirstCharacterAtOnceOnlyWhileHeSlides) {
+    const struct {
+        const char* what;
+        uint32_t trackFlags;
+        uint32_t ground;
+        int32_t health;
+        size_t notes;
+    } cases[] = {
+        {"on foot", 0, 0, 3, 0},
+        {"on a slide track", 1, 0, 2, 1},
+        {"riding a track through a jump", 0, 1, 2, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        placePlayer({0, 0, 0});
+        globals.player.slideTrackFlags = k.trackFlags;
+        tslide_ground = k.ground;
+        heard.notes.clear();
+        zNMEHazard* h = launch(12, -1.0f);
+        h->owner = &owner;
+        h->notify = &heard;
+        frameStep();
+        EXPECT_EQ(health(), k.health);
+        EXPECT_EQ(heard.notes.size(), k.notes);
+        h->notify = nullptr;
+        HAZ_Reset();
+    }
+    tslide_ground = 0;
+}
+
 struct heardEvent {
     const xBase* from;
     const xBase* to;
@@ -373,6 +406,7 @@ struct hurtEnemy : zNMECommon {
     std::vector<std::pair<int32_t, const xBase*>> hurt;
     explicit hurtEnemy(int32_t type) {
         typeId = type;
+        flg_vuln = NME_VULN_ANY | NME_VULN_BLAST; // alive: it can be hurt
         ent.base.kind = &zNMECommonKind;
         ent.base.baseType = BT_ENEMY;
         ent.collisionLevel = 0x8;
@@ -527,13 +561,16 @@ TEST_F(zNMEHazKindsTest, TheTikiCheckHurtsEnemiesByKindSevenOrSixteenFromTheLast
         EXPECT_EQ(victim.hurt[0].second, from);
     }
     // An enemy is known by its kind row: the base-type byte alone is not enough, and one
-    // without collision bit 0x8 or the owner itself is skipped.
+    // without collision bit 0x8, the owner itself, or a dying enemy (its vulnerability flags
+    // cleared) is skipped.
     hurtEnemy byteOnly(48);
     byteOnly.ent.base.kind = &kPlatformKind;
     hurtEnemy noBit(48);
     noBit.ent.collisionLevel = 0x1;
     hurtEnemy self(51);
-    for (hurtEnemy* e : {&byteOnly, &noBit, &self}) {
+    hurtEnemy dying(48);
+    dying.flg_vuln = 0;
+    for (hurtEnemy* e : {&byteOnly, &noBit, &self, &dying}) {
         TikiBoom::ExplodeCollChkData d = tikiCheck(&self.ent.base);
         d(e->ent);
         EXPECT_TRUE(e->hurt.empty());

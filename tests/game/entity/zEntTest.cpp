@@ -86,7 +86,7 @@ TEST_F(zEntBaseTest, TheCheckpointPostStandsInItsBoxAndTakesNoShadows) {
         EXPECT_FLOAT_EQ(b.box.box.upper.y, 6.0f);
         EXPECT_FLOAT_EQ(b.box.box.upper.z, -1.5f);
         EXPECT_FLOAT_EQ(b.box.center.y, 3.5f);
-        EXPECT_NE(t.ent.ent.miscFlags & ZENT_CHECKPOINT_COLLISION, 0);
+        EXPECT_NE(t.ent.ent.extraFlags & XENT_PYRAMID_ROOF, 0); // the roof the player slides off
         EXPECT_EQ(t.ent.ent.base.baseFlags & XBASE_KEEP, 0);
         EXPECT_EQ(t.asset()->base.baseFlags & XBASE_KEEP, 0);
         EXPECT_TRUE(xBaseIsEnabled(&t.ent.ent.base));
@@ -95,7 +95,7 @@ TEST_F(zEntBaseTest, TheCheckpointPostStandsInItsBoxAndTakesNoShadows) {
     testEnt other(0x8D398D0D, {3.0f, 1.0f, -2.0f}, XBASE_ENABLED | XBASE_KEEP);
     zEntSetup(&other.ent);
     EXPECT_EQ(other.ent.ent.bound.type, XBOUND_TYPE_SPHERE);
-    EXPECT_EQ(other.ent.ent.miscFlags & ZENT_CHECKPOINT_COLLISION, 0);
+    EXPECT_EQ(other.ent.ent.extraFlags & XENT_PYRAMID_ROOF, 0);
     EXPECT_NE(other.ent.ent.base.baseFlags & XBASE_KEEP, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "game/event/zEvent.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerBoulder.h"
+#include "game/player/zEntPlayerSlide.h"
 #include "game/fx/zParPTank.h"
 #include "game/scene/zScene.h"
 #include "game/zGameState.h"
@@ -392,6 +393,46 @@ TEST_F(ringTest, ModeTwoPassesTheFirstCharacterRidingTheBall) {
         leftover.clear();
     }
     gTambBall = 0;
+}
+
+// Mode 3 is the slide course: the first character passes while he slides (on a slide track
+// this frame, or riding one through a jump off it), not while he walks; no other character
+// passes at all.
+TEST_F(ringTest, ModeThreePassesTheFirstCharacterWhileHeSlides) {
+    const struct {
+        const char* what;
+        int32_t character;
+        uint32_t trackFlags;
+        uint32_t ground;
+        std::vector<uint32_t> heard;
+    } cases[] = {
+        {"on a slide track this frame", 0, 1, 0, {11}},
+        {"in the air off a track", 0, 2, 1, {11}},
+        {"walking times out", 0, 2, 0, {12}},
+        {"the second character sliding times out", 1, 1, 1, {12}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TearDown();
+        SetUp();
+        gCurrentPlayer = k.character;
+        globals.player.slideTrackFlags = k.trackFlags;
+        tslide_ground = k.ground;
+        ringDesc d;
+        d.limit = 2;
+        d.warning = 1;
+        ring(0x100, d);
+        zRingControl* c = makeControl(controlAsset(0xC0, 3, {0x100}, 1));
+        send(c, 272);
+        c->Update(1.0f / 60);
+        send(c, 274);
+        walk(c, 0.1f, 150);
+        EXPECT_EQ(gHeard, k.heard);
+        control.reset();
+        leftover.clear();
+    }
+    globals.player.slideTrackFlags = 0;
+    tslide_ground = 0;
 }
 
 // The warning red falls by dt x warning / (limit - elapsed) and jumps back to 1 at 100/255.

@@ -326,6 +326,7 @@ TEST_F(zHudElementTest, HideOnTextBoxWaitsWhileABoxIsUp) {
 #include "host/gfx/hostRpClump.h"
 #include "core/str/xString.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerCar.h"
 #include "game/player/zRewardsMgr.h"
 
 namespace {
@@ -522,6 +523,39 @@ TEST_F(zHudMeterTest, WithTheCarCurrentTheTokenMeterIsOffAndTheNitroMeterCounts)
     tokens.show(false);
     EXPECT_EQ(font->enabled, 1);
     EXPECT_EQ(font->activity, 1u);
+}
+
+// The nitro meter counts the car's own nitros: what the car holds at setup, then each one
+// used as the car spends it; with another character it stays hidden and does not follow.
+TEST_F(zHudMeterTest, TheNitroMeterShowsTheCarsNitrosAsTheyAreUsed) {
+    widgetRecord modelRec(xHudModelWidgetKind, 168, 540, 20, 40, 40);
+    widgetRecord fontRec(xHudFontMeterWidgetKind, 352, 580, 20, 16, 16);
+    auto* model = modelRec.make<xhud::model_widget>(xHudModelWidgetKind);
+    auto* font = fontRec.make<xhud::font_meter_widget>(xHudFontMeterWidgetKind);
+    file("HUD_MODEL_NITRO", model);
+    file("HUD_FONT_NITRO", font);
+    zCar* car = zEntPlayerCarGetCar();
+    ASSERT_NE(car, nullptr);
+    int32_t& stock = *car->GetVarNitros();
+    const int32_t savedStock = stock;
+    gCurrentPlayer = 2;
+    stock = 3;
+    zHud::NitroMeter nitro;
+    nitro.setup();
+    EXPECT_FLOAT_EQ(font->value, 3.0f);
+    EXPECT_EQ(nitro.last, 3u);
+    for (const int32_t left : {2, 1, 0}) {
+        stock = left; // a boost takes one
+        nitro.update(1.0f / 60.0f);
+        EXPECT_EQ(nitro.last, static_cast<uint32_t>(left));
+        EXPECT_FLOAT_EQ(font->value, static_cast<float>(left));
+    }
+    // Another character: the meter keeps what it showed.
+    gCurrentPlayer = 0;
+    stock = 7;
+    nitro.update(1.0f / 60.0f);
+    EXPECT_EQ(nitro.last, 0u);
+    stock = savedStock;
 }
 
 #include "testKit.h"

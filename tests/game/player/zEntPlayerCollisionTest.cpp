@@ -4,9 +4,12 @@
 
 #include "playerCollFixture.h"
 
+#include "game/entity/zEnt.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace qv27test;
 
@@ -280,6 +283,44 @@ TEST_F(zEntPlayerCollisionTest, AFlaggedCrateCannotBeStoodOn) {
     EXPECT_NE(slot(XCOLLIS_SLOT_FLOOR).optr, &box);
     EXPECT_GT(pos().x, 0.6f);
     EXPECT_NEAR(pos().y, 0.9f, 1e-6f);
+}
+
+// The checkpoint post is set up with its own box and the roof flag: the player who comes
+// down on its top slides off sideways instead of standing on it.
+TEST_F(zEntPlayerCollisionTest, TheCheckpointPostsTopCannotBeStoodOn) {
+    std::vector<uint8_t> bytes(sizeof(xEntAsset));
+    xEntAsset* a = reinterpret_cast<xEntAsset*>(bytes.data());
+    a->base.id = 0x77;
+    a->base.baseType = BT_PLATFORM;
+    a->base.baseFlags = XBASE_ENABLED;
+    a->flags = XENT_VISIBLE;
+    a->modelInfoID = ZENT_CHECKPOINT_MODEL_ID;
+    for (int i = 0; i < 3; i++)
+        a->scale[i] = 1.0f;
+    zEnt post{};
+    xEntInit(&post.ent, a);
+    xModelInstance postModel{};
+    xMat4x3 postMat = g_I3;
+    postModel.Mat = &postMat;
+    xEnt& e = post.ent;
+    e.model = &postModel;
+    e.boundUpdate = nullptr;
+    zEntSetup(&post);
+    ASSERT_EQ(e.bound.type, XBOUND_TYPE_BOX);
+    e.gridBound.data = &e;
+    e.gridBound.gx = e.gridBound.gz = -1;
+    e.collisionType = XENT_COLLTYPE_STATIC;
+    e.collCheckMask = 0x18;
+    e.collPenMask = 0x18;
+    e.collisionLevel = 4;
+    file(e, &colls_grid);
+    // The post's box reaches 5 up; the body centre 0.4 above it, over the +x face.
+    place({0.3f, 4.9f, 0.1f});
+    collide();
+    EXPECT_NE(slot(XCOLLIS_SLOT_FLOOR).optr, &e);
+    EXPECT_GT(pos().x, 0.3f);
+    EXPECT_NEAR(pos().y, 4.9f, 1e-6f);
+    xGridRemove(&e.gridBound);
 }
 
 } // namespace

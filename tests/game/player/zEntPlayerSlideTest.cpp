@@ -115,6 +115,22 @@ TEST_F(zEntPlayerSlideTest, WithoutTracksTheFlagsShiftAwayInOneFrame) {
     EXPECT_EQ(p.slideTrackHit, 0u); // never searched, even though a track lies under it
 }
 
+// The player slides while on a track this frame, or from getting on one until he stands on
+// ordinary ground again; being on a track only the frame before is not sliding.
+TEST_F(zEntPlayerSlideTest, ThePlayerSlidesOnATrackOrWhileRidingOne) {
+    const struct {
+        uint32_t trackFlags;
+        uint32_t ground;
+        int32_t sliding;
+    } cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {3, 1, 1}, {2, 0, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.trackFlags << " " << k.ground);
+        globals.player.slideTrackFlags = k.trackFlags;
+        tslide_ground = k.ground;
+        EXPECT_EQ(zEntPlayerIsInSlidingMode(), k.sliding);
+    }
+}
+
 TEST_F(zEntPlayerSlideTest, AboveATriangleThePlayerIsOnTheTrackWhileTheSearchSphereTouchesIt) {
     struct Case {
         float x, y, z;

@@ -8,12 +8,16 @@
 #include "core/pack/xST.h"
 #include "game/entity/zEntSimpleObj.h"
 #include "game/scene/zScene.h"
+#include "host/gfx/hostRwCamera.h"
+#include "host/gfx/hostRwRenderState.h"
+#include "platform/camera/iCamera.h"
 #include "testKit.h"
 #include "zSceneLoadTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace zscenetest;
 
@@ -109,4 +113,54 @@ TEST_F(zDemoBucketsTest, DrawingTheSimpleObjectsLeavesGameplaysSequenceAlone) {
     // The effects' generator gave the draws.
     EXPECT_TRUE(after.effectsNext != before.effectsNext ||
                 std::memcmp(after.effects, before.effects, sizeof(before.effects)) != 0);
+}
+
+// With the camera's fog in force, objects marked to draw without fog look as they do with
+// no fog at all, while the others take the fog.
+TEST_F(zDemoBucketsTest, ObjectsMarkedNoFogAreDrawnClearOfTheCamerasFog) {
+    qv27test::testCamera cam(64, 64);
+    RwFrame* frame = RwCameraGetFrame(cam.camera);
+    RwFrameGetMatrix(frame)->pos = {0.0f, 3.0f, -5.0f};
+    RwFrameUpdateObjects(frame);
+    zSimpleMgr* records = nullptr;
+    const uint32_t n = zEntSimpleObj_MgrCount(&records);
+    ASSERT_GT(n, 0u);
+    // Every object drawn straight by the manager, none through the buckets.
+    for (uint32_t i = 0; i < n; i++) {
+        records[i].flags &= ~ZSIMPLEMGR_BUCKETS;
+        records[i].fadeDist2 = 1e9f;
+    }
+    iFogParams fog{};
+    fog.type = 1;
+    fog.start = 1.0f;
+    fog.stop = 40.0f;
+    fog.fogcolor[0] = 255;
+    fog.fogcolor[2] = 255;
+    fog.fogcolor[3] = 255;
+    iCameraSetFogParams(&fog, 0.0f);
+    auto draw = [&](bool fogged, bool noFog) {
+        for (uint32_t i = 0; i < n; i++) {
+            if (noFog)
+                records[i].flags |= ZSIMPLEMGR_NOFOG;
+            else
+                records[i].flags &= ~ZSIMPLEMGR_NOFOG;
+        }
+        const RwRGBA grey = {40, 40, 40, 255};
+        RwCameraClear(cam.camera, &grey, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        EXPECT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
+        iCameraSetFogRenderStates(); // the fog's states, its far clip at 40
+        if (!fogged)
+            RwRenderStateSet(rwRENDERSTATEFOGENABLE, rwIntState(0));
+        xModelBucket_Begin();
+        zEntSimpleObj_MgrUpdateRender(nullptr, 0.0f);
+        RwCameraEndUpdate(cam.camera);
+        return cam.picture();
+    };
+    const std::vector<uint8_t> clear = draw(false, false);
+    const std::vector<uint8_t> fogged = draw(true, false);
+    const std::vector<uint8_t> noFog = draw(true, true);
+    iCameraSetFogParams(nullptr, 0.0f);
+    RwRenderStateSet(rwRENDERSTATEFOGENABLE, rwIntState(0));
+    EXPECT_NE(fogged, clear) << "the fog reaches the objects";
+    EXPECT_EQ(noFog, clear);
 }

@@ -431,8 +431,9 @@ TEST_F(zSceneLoadTest, TheDemoSceneLoads) {
     EXPECT_EQ(sc.baseCount[28], 1); // the goal banner's plate
     EXPECT_EQ(sc.baseCount[71], 2); // the goal banner's text, the points' upgrade bound
     // The meters' widgets: models (health is a unit meter) and their counts.
-    EXPECT_EQ(sc.baseCount[58], 5); // token, chest, points bar, its marker, the upgrade icon
-    EXPECT_EQ(sc.baseCount[59], 3); // the token, chest and points counts
+    // token, chest, points bar, its marker, the upgrade icon, the car's nitro
+    EXPECT_EQ(sc.baseCount[58], 6);
+    EXPECT_EQ(sc.baseCount[59], 4); // the token, chest, points and nitro counts
     EXPECT_EQ(sc.baseCount[60], 1); // the health row
     // Triggers are entities too (the talk's two, the ring course's start box, the save point's);
     // the lights' corner; the hazards' trigger, posts, grate and generator; the cruise
