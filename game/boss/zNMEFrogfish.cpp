@@ -402,6 +402,16 @@ bool zNMEFrogfish::InsideRim() const {
     return dx * dx + dz * dz < config->rimRadius * config->rimRadius;
 }
 
+void zNMEFrogfish::TeeterSoundStop() {
+    // The teeter's loop plays until it is stopped: a handle merely forgotten would leave it on
+    // to the end of the fight and past the death.
+    if (teeterSound != -1) {
+        iSndHandle h = teeterSound;
+        xSndMgrStop(h);
+    }
+    teeterSound = -1;
+}
+
 void zNMEFrogfish::EnterState(eFFBossState s) {
     if (s == state)
         return;
@@ -458,7 +468,7 @@ void zNMEFrogfish::EnterState(eFFBossState s) {
         roarSounded = 0;
         break;
     case FFBOSS_FLINCH:
-        teeterSound = -1;
+        TeeterSoundStop();
         SoundPlayEffect(SND_YELP, -1.0f);
         PlayExplicitAnim(gHashFrogFishAnim[FFANIM_HIT], 1);
         OneLinerPlay(FFLINE_FF_HIT);
@@ -787,7 +797,7 @@ void zNMEFrogfish::StateUpdate(float dt, float t, float t1, float d) {
             SoundPlayEffect(SND_RECOVER, -1.0f);
         }
         if (stateTimer < 0.0f) {
-            teeterSound = -1;
+            TeeterSoundStop();
             EnterState(FFBOSS_STOMP);
         }
         stateTimer -= dt;

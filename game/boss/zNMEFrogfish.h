@@ -268,6 +268,8 @@ class zNMEFrogfish : public zNMECommon {
     // One sound of the group (eFFSound) on the frog; a value of -1 passes no volume. The
     // sound handle; -1 for none.
     int32_t SoundPlayEffect(int32_t sound, float value);
+    // Stops the teeter's loop when it plays; its handle -1.
+    void TeeterSoundStop();
     // The hint, comment and intro one-liners by their timers.
     void OneLinersUpdate(float dt);
     // The one-liner of that index asked to play, when the list holds it.

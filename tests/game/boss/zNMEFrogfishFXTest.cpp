@@ -333,6 +333,39 @@ TEST_F(FrogfishFXTest, SoundsPlayOnTheFrogAndGroupsTwoAndElevenNeverInAFight) {
         EXPECT_EQ(played.count(s), 1u) << gStrFrogFishSound[s];
 }
 
+// The teeter's sound loops until it is stopped: at the flinch of a strike, and when the teeter
+// runs out into the stomp.
+TEST_F(FrogfishFXTest, TheTeeterLoopEndsAtTheFlinchAndWhenTheTeeterRunsOut) {
+    f.sounds[FFSND_TEETER] = group(SHORT, 0, 128, 100.0f, 0, XSND_GROUP_LOOP, 0x6200);
+    for (bool struck : {true, false}) {
+        SCOPED_TRACE(struck ? "struck" : "left alone");
+        f.Reset();
+        f.mail(718);
+        f.stage = 0;
+        f.health = f.config->stageHealth[0];
+        f.attackType = f.AttackTypeAt(0, 0);
+        f.pos() = kCentre + xVec3{0.0f, 0.0f, 21.5f};
+        f.travelDir = {0.0f, 0.0f, 1.0f};
+        f.EnterState(FFBOSS_TEETER);
+        for (int i = 0; i < 300 && f.curAnim != A(FFANIM_CHARGE_TEETER); i++)
+            step();
+        ASSERT_EQ(f.curAnim, A(FFANIM_CHARGE_TEETER));
+        const iSndHandle loop = f.teeterSound;
+        ASSERT_TRUE(xSndMgrIsPlaying(loop));
+        step();
+        ASSERT_TRUE(xSndMgrIsPlaying(loop)) << "it loops while he teeters";
+        if (struck)
+            f.hit(16);
+        const eFFBossState next = struck ? FFBOSS_FLINCH : FFBOSS_STOMP;
+        for (int i = 0; i < 600 && f.state != next; i++)
+            step();
+        ASSERT_EQ(f.state, next);
+        EXPECT_FALSE(xSndMgrIsPlaying(loop));
+        EXPECT_EQ(f.teeterSound, -1);
+        drainSounds();
+    }
+}
+
 class FrogfishLinesTest : public FrogfishFXTest {
   protected:
     void SetUp() override {
