@@ -13,6 +13,7 @@
 #include "core/util/xUtil.h"
 #include "game/fx/zExplosion.h"
 #include "game/player/zEntPlayer.h"
+#include "game/player/zEntPlayerPhysics.h"
 #include "game/scene/zScene.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -197,6 +199,98 @@ TEST(zMainDemoBowl, TheUpgradedBallBurstsInSparks) {
     EXPECT_LT(sSparks.burstAt.x, 7.0f);
     EXPECT_GT(sSparks.burstAt.z, -4.5f);
     EXPECT_LT(sSparks.burstAt.z, -2.5f);
+
+    row.expectGoldens(dir);
+}
+
+// The bowl's lane (row bowl/lane: LANE.INI boots the yard BW01, whose pack holds the lane's
+// texture "bowling_lane"; LANE.PAD): standing over open floor he holds X, and while the bowl
+// winds up its lane lies on the floor ahead of him as a decal, fading in over the first 1/1.75
+// s of the wind-up (f = 1.75 x the wind-up's seconds, at most 1), turning with him as he turns
+// left; it goes with the throw.
+// The picture of the full lane is kept as a golden one (tests/golden/bowl_lane.png).
+namespace {
+
+struct laneLog {
+    bool laneTexture = false; // the player found the scene's lane texture
+    uint32_t rollFrom = 0;    // first frame the lane is drawn (the bowl rolls)
+    uint32_t rollTo = 0;      // last such frame
+    float fAtGolden = -1.0f;  // the lane's fade at the golden frame
+    uint32_t ballFrame = 0;   // first frame the ball rolled
+    uint32_t goldenFrame = 0;
+};
+
+bool sLaneArmed = false;
+laneLog sLane;
+
+void watchLane(uint32_t frame) {
+    const zScene* sc = globals.sceneCur;
+    const xEnt* ent = globals.player.ent;
+    if (!sLaneArmed || sc == nullptr || hostIsPoisoned(sc) ||
+        sc->sceneID != xFourCC('B', 'W', '0', '1') || ent == nullptr || hostIsPoisoned(ent))
+        return;
+    sLane.laneTexture = sBowlingLaneRast != nullptr;
+    if (globals.player.bubbleBowlRoll != 0) {
+        if (sLane.rollFrom == 0)
+            sLane.rollFrom = frame;
+        sLane.rollTo = frame;
+    }
+    if (frame == sLane.goldenFrame)
+        sLane.fAtGolden =
+            globals.player.bubbleBowlRoll != 0 ? std::min(1.75f * sBubbleBowlTimer, 1.0f) : -1.0f;
+    const xEnt* ball = demoEntity("BUBBLEBOWL", &xEntBoulderKind);
+    if (ball != nullptr && sLane.ballFrame == 0 && ball->update != nullptr && xEntIsVisible(ball))
+        sLane.ballFrame = frame;
+}
+
+// Pixels of the lane's boards (light wood: red well over blue, green between) on the floor to
+// the left of the player, where he has turned.
+int laneBoardPixels(const pngPicture& p) {
+    int n = 0;
+    for (uint32_t y = p.height / 3; y < p.height * 2 / 3; y++)
+        for (uint32_t x = 0; x < p.width * 42 / 100; x++) {
+            const uint8_t* c = &p.rgba[(size_t(y) * p.width + x) * 4];
+            if (c[0] > 150 && c[0] > c[2] + 60 && c[1] > c[2] + 25 && c[0] > c[1] + 10)
+                n++;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(zMainDemoBowl, TheWindUpLaysTheLaneOnTheFloorAhead) {
+    const std::string dir = scratchDir("bowl_lane_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("bowl/lane", row));
+    sLane = {};
+    sLane.goldenFrame = static_cast<uint32_t>(row.frameOf("bowl_lane"));
+    zMainRunWatch();
+    hostAddFrameObserver(watchLane);
+    sLaneArmed = true;
+    std::vector<std::string> args = row.args(dir);
+    args.push_back("-png=60");
+    runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
+    sLaneArmed = false;
+
+    EXPECT_TRUE(sLane.laneTexture) << "no \"bowling_lane\" texture in BW01";
+    // X from frame 90: the wind-up, and with it the lane, until the throw.
+    ASSERT_NE(sLane.rollFrom, 0u) << "the bowl never wound up";
+    EXPECT_GT(sLane.rollFrom, 90u);
+    EXPECT_LT(sLane.rollFrom, 100u);
+    EXPECT_GT(sLane.rollTo, sLane.goldenFrame);
+    ASSERT_NE(sLane.ballFrame, 0u) << "the ball was never bowled";
+    EXPECT_GT(sLane.ballFrame, sLane.rollTo);
+    // At the golden frame the lane has faded fully in.
+    EXPECT_FLOAT_EQ(sLane.fAtGolden, 1.0f);
+
+    // Drawn: the floor ahead shows the lane's boards, which it did not before the wind-up.
+    pngPicture before, during;
+    ASSERT_TRUE(readPng(dir + "/frame000060.png", before));
+    char file[32];
+    std::snprintf(file, sizeof file, "/frame%06u.png", sLane.goldenFrame);
+    ASSERT_TRUE(readPng(dir + file, during));
+    EXPECT_LT(laneBoardPixels(before), 20);
+    EXPECT_GT(laneBoardPixels(during), 300);
 
     row.expectGoldens(dir);
 }

@@ -5,6 +5,7 @@
 // of the damaged car spinning, in the air, steering, leaning in the curve and braking are
 // kept as golden ones (tests/golden/car_*.png, renewed on purpose by copying the run's
 // frames of those numbers), and the run's sound by its SHA-256 sum (car.wav.sha256).
+#include "game/hud/zHud.h"
 #include "game/player/zEntPlayer.h"
 #include "game/player/zEntPlayerCar.h"
 #include "game/scene/zScene.h"
@@ -170,4 +171,85 @@ TEST(zMainDemoCar, TheCarDrivesOverEachSurfaceJumpsTheRampAndCrashesIntoTheWall)
     }
     EXPECT_EQ(sum.substr(0, 64), stored.substr(0, 64))
         << "the car run sounds different from the stored one; the new sound is " << wav;
+}
+
+// The car's nitros (row car/nitro: NITRO.INI boots DM04, the car scene with two nitro pickups
+// on its drive; NITRO.PAD): the car picks both up as it drives over them, R boosts on one, and
+// the HUD's nitro counter ("HUD_FONT_NITRO", top right) shows the count: two, then one. The
+// pictures of the counter at two and at one are kept as golden ones (tests/golden/
+// car_nitro_two.png, car_nitro_one.png).
+namespace {
+
+struct nitroLog {
+    int frames = 0;        // frames the car was seen in DM04
+    int most = 0;          // the most nitros held
+    int twoAt = 0;         // first frame with two
+    int fellAt = 0;        // first frame after that with fewer
+    int boostAt = 0;       // first frame a boost ran
+    int shownAt[2] = {};   // the counter's printed value at the two golden frames
+    float alphaAt[2] = {}; // its colour's alpha there
+    int goldenFrame[2] = {};
+};
+
+bool sNitroArmed = false;
+nitroLog sNitro;
+
+void watchNitro(uint32_t f) {
+    const int frame = static_cast<int>(f);
+    const zScene* sc = globals.sceneCur;
+    const xEnt* ent = globals.player.ent;
+    if (!sNitroArmed || sc == nullptr || hostIsPoisoned(sc) ||
+        sc->sceneID != xFourCC('D', 'M', '0', '4') || ent == nullptr || hostIsPoisoned(ent) ||
+        gCurrentPlayer != 2)
+        return;
+    const zCar* car = zEntPlayerCarGetCar();
+    sNitro.frames++;
+    sNitro.most = std::max(sNitro.most, car->nitros);
+    if (car->nitros == 2 && sNitro.twoAt == 0)
+        sNitro.twoAt = frame;
+    if (sNitro.twoAt != 0 && car->nitros < 2 && sNitro.fellAt == 0)
+        sNitro.fellAt = frame;
+    if (car->boostTime > 0.0f && sNitro.boostAt == 0)
+        sNitro.boostAt = frame;
+    for (int i = 0; i < 2; i++)
+        if (frame == sNitro.goldenFrame[i]) {
+            const xhud::font_meter_widget* font = zHud::find_font_meter("HUD_FONT_NITRO");
+            sNitro.shownAt[i] = font != nullptr ? font->last_value : -1;
+            sNitro.alphaAt[i] =
+                font != nullptr && font->enabled && font->visible ? font->current.a : 0.0f;
+        }
+}
+
+} // namespace
+
+TEST(zMainDemoCar, TheHudCountsTheNitrosPickedUpAndFallsAsOneBoosts) {
+    const std::string dir = scratchDir("car_nitro_png");
+    demoRow row;
+    ASSERT_NO_FATAL_FAILURE(readDemoRow("car/nitro", row));
+    sNitro = {};
+    sNitro.goldenFrame[0] = row.frameOf("car_nitro_two");
+    sNitro.goldenFrame[1] = row.frameOf("car_nitro_one");
+    zMainRunWatch();
+    hostAddFrameObserver(watchNitro);
+    sNitroArmed = true;
+    runConsole(row.args(dir), [](int argc, char** argv) { zMain(argc, argv); });
+    sNitroArmed = false;
+
+    ASSERT_GT(sNitro.frames, 200) << "the car never drove in DM04";
+    // Both pickups taken on the first throttle (A from frame 100), one nitro each.
+    EXPECT_EQ(sNitro.most, 2);
+    EXPECT_GT(sNitro.twoAt, 100);
+    EXPECT_LT(sNitro.twoAt, sNitro.goldenFrame[0]);
+    // R at frame 170 starts a boost on one of them: one left.
+    EXPECT_GE(sNitro.fellAt, 170);
+    EXPECT_LE(sNitro.fellAt, 172);
+    EXPECT_EQ(sNitro.boostAt, sNitro.fellAt);
+    EXPECT_LT(sNitro.fellAt, sNitro.goldenFrame[1]);
+    // The counter on the screen shows two, then one.
+    EXPECT_EQ(sNitro.shownAt[0], 2);
+    EXPECT_EQ(sNitro.shownAt[1], 1);
+    EXPECT_GT(sNitro.alphaAt[0], 0.5f);
+    EXPECT_GT(sNitro.alphaAt[1], 0.5f);
+
+    row.expectGoldens(dir);
 }
