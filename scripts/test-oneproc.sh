@@ -70,8 +70,8 @@ groupFilter() {
             for (i = 1; i <= count; i++) {
                 t = tests[i]
                 unit = t ~ /^[^.]*SharedRuns\./ || t ~ together ? "together" : t
-                if (!(unit in members)) units[++nunits] = unit
-                members[unit] = members[unit] (unit in members ? ":" : "") t
+                if (unit in members) members[unit] = members[unit] ":" t
+                else { units[++nunits] = unit; members[unit] = t }
                 c = (layer "." t) in cost ? cost[layer "." t] : 1
                 split(t, parts, ".")
                 if (!((layer "." t) in cost) && (layer "." parts[1]) in cost) c = cost[layer "." parts[1]]
@@ -79,7 +79,7 @@ groupFilter() {
             }
             srand(turn + 1)
             for (i = 1; i <= nunits; i++) key[i] = rand()
-            # The units in the turn's order, each to the lightest group so far.
+            # The units in the order of the turn, each to the lightest group so far.
             for (i = 2; i <= nunits; i++)
                 for (j = i; j > 1 && key[j] < key[j - 1]; j--) {
                     t = key[j]; key[j] = key[j - 1]; key[j - 1] = t
