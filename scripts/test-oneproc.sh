@@ -12,9 +12,9 @@
 # QV27_ONEPROC_TURN=0..3 chooses it), and a failed run's output is printed.
 # --group K/N (the main layer's entries main.oneproc.K): only the K-th of N groups of the
 # program's tests, each group one process. The groups change with the turn: the tests are
-# dealt out in an order shuffled by it, each to the group with the least time so far, by the
-# times CTest measured for the tests' own entries in an earlier run (without them every test
-# counts the same). The tests whose names match QV27_ONEPROC_TOGETHER (a regular expression
+# dealt out each to the group with the least time so far, by the times CTest measured for the
+# tests' own entries in an earlier run (without them every test counts the same), the longest
+# (half a group's share or more) first and the others in an order shuffled by the turn. The tests whose names match QV27_ONEPROC_TOGETHER (a regular expression
 # on "Suite.Test"; the main layer's readers of its shared demo runs) stay in one group with
 # the suite that plays those runs, so that they are played once.
 set -uo pipefail
@@ -77,8 +77,15 @@ groupFilter() {
                 if (!((layer "." t) in cost) && (layer "." parts[1]) in cost) c = cost[layer "." parts[1]]
                 weight[unit] += c
             }
+            # The units that take half the share of a group or more go first, longest first, so
+            # that no two of them meet by chance; the rest follow in the shuffled order of the turn.
+            total = 0
+            for (i = 1; i <= nunits; i++) total += weight[units[i]]
             srand(turn + 1)
-            for (i = 1; i <= nunits; i++) key[i] = rand()
+            for (i = 1; i <= nunits; i++) {
+                w = weight[units[i]]
+                key[i] = w >= total / n / 2 ? -w : rand()
+            }
             # The units in the order of the turn, each to the lightest group so far.
             for (i = 2; i <= nunits; i++)
                 for (j = i; j > 1 && key[j] < key[j - 1]; j--) {
