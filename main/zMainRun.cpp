@@ -7,12 +7,17 @@
 #include "host/os/hostOS.h"
 #include "host/video/hostVideo.h"
 
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +103,30 @@ void endProgressLine() {
     }
 }
 
+// After the message that an INI file is missing: the INI files the data directory does hold
+// (a name mistyped shows beside the right one), and where the demo's are told.
+void appendIniFiles(const char* dir, char* err, size_t errSize) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir)) {
+        while (const dirent* e = readdir(d)) {
+            const size_t n = std::strlen(e->d_name);
+            if (n > 4 && strcasecmp(e->d_name + n - 4, ".ini") == 0)
+                names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    if (names.empty())
+        return;
+    std::sort(names.begin(), names.end());
+    std::string list = "; its INI files: ";
+    for (size_t i = 0; i < names.size(); i++)
+        list += (i ? ", " : "") + names[i];
+    list += " (docs/demo.md tells what the demo's play)";
+    const size_t used = std::strlen(err);
+    if (used < errSize)
+        std::snprintf(err + used, errSize - used, "%s", list.c_str());
+}
+
 } // namespace
 
 bool zMainRunCheckData(char* err, size_t errSize) {
@@ -115,6 +144,7 @@ bool zMainRunCheckData(char* err, size_t errSize) {
     if (!hostDvdResolvePath(o.iniName, path, sizeof(path)) || stat(path, &st) != 0) {
         std::snprintf(err, errSize, "the data directory '%s' holds no main INI file '%s'",
                       o.dataDir, o.iniName);
+        appendIniFiles(o.dataDir, err, errSize);
         return false;
     }
     if (!hostDvdResolvePath("BOOT.VJP", path, sizeof(path)) || stat(path, &st) != 0) {

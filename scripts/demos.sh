@@ -12,6 +12,9 @@
 #                        files in DEMO_GOLDEN, tests/golden by default); prints each fault
 #                        with its row's name
 DEMO_TABLE=${DEMO_TABLE:-data/demo/demos.txt}
+# How many frames before each picture scripts/run.sh's runs draw (-drawlead=): a picture that
+# builds on the frames before it (a fade, a trail) has them drawn.
+DEMO_DRAW_LEAD=${DEMO_DRAW_LEAD:-30}
 DEMO_GOLDEN=${DEMO_GOLDEN:-tests/golden}
 
 demo__trim() {

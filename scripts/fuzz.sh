@@ -15,8 +15,8 @@
 # Leak detection is on: an input after which memory is lost is a finding like a crash.
 #
 # --check is the test command's: it builds the targets (and only what they link) and runs
-# each for SECONDS (default 3) on its stored inputs, from a fixed seed, failing on any
-# finding. --build only builds them. Both install nothing: without clang and its fuzzing
+# each for SECONDS (default 3) on its stored inputs (at most 32 of them, a share that changes
+# by the day), from a fixed seed, failing on any finding. --build only builds them. Both install nothing: without clang and its fuzzing
 # runtime they end at once with status 77 (skipped).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -86,11 +86,21 @@ if [ $mode != fuzz ]; then
     cd build/fuzz
     failed=()
     for t in "${targets[@]}"; do
-        mkdir -p "$probe/$t"
+        mkdir -p "$probe/$t" "$probe/$t.inputs"
         log="$probe/$t.log"
+        # libFuzzer first runs every input it is given, whatever the time: a target with many
+        # slow inputs (assets: 263 at about three a second) gets a share of at most 32 of
+        # them, a different share each day. Every stored input is replayed by the test
+        # command's entry fuzz_NAME all the same.
+        mapfile -t inputs < <(ls "$root/fuzz/corpus/$t")
+        step=$(((${#inputs[@]} + 31) / 32))
+        [ "$step" -ge 1 ] || step=1
+        for ((i = $(($(date -u +%s) / 86400 % step)); i < ${#inputs[@]}; i += step)); do
+            cp "$root/fuzz/corpus/$t/${inputs[$i]}" "$probe/$t.inputs/"
+        done
         if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
             "./fuzz_$t" -seed=1 -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=20 \
-            -print_final_stats=1 -artifact_prefix="$probe/$t-" "$probe/$t" "$root/fuzz/corpus/$t" \
+            -print_final_stats=1 -artifact_prefix="$probe/$t-" "$probe/$t" "$probe/$t.inputs" \
             >"$log" 2>&1; then
             failed+=("$t")
             echo "fuzz_$t found a fault:"

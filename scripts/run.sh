@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds QV27 (Release, build/release) and plays the demo headless, as the demo table
-# data/demo/demos.txt says: first the main route (the table's row "route": DEMO.PAD's 1,800
-# frames, its pictures and loading screen and demo.wav, into build/release itself), then every
-# other row in parallel over the cores, each into build/release/<name>/ (a row a/b after row
-# a). docs/demo.md tells what each picture shows; the table says it too.
+# data/demo/demos.txt says: the main route (the table's row "route": DEMO.PAD's 1,800 frames,
+# its pictures and loading screen and demo.wav, into build/release itself) and every other row
+# in parallel over the cores, the folders with the most frames first, each into
+# build/release/<name>/ (a row a/b after row a). Each run draws only its pictures' frames and
+# the DEMO_DRAW_LEAD frames before each (-drawlead=): the game and its sound play the same, and
+# the pictures are the bytes a run that draws every frame writes. docs/demo.md tells what each
+# picture shows; the table says it too.
 #   bash scripts/run.sh [NAME...] [OPTION...]
 # NAMEs play those rows only; OPTIONs (starting with -) go to the route's run, after the
 # table's (-png=450,590 adds frames, -frames=2300 runs on to the double jump). One line a row:
@@ -32,8 +35,7 @@ done
 data=build/release/demo
 # Plays one row into its folder and prints its line; status 1 when the run failed.
 play_row() {
-    local name=$1 out start end count opt
-    shift
+    local name=$1 out start end count opt extra
     if [ "$name" = route ]; then
         out=build/release
     else
@@ -47,10 +49,14 @@ play_row() {
     done
     local -a args
     mapfile -t args < <(demo_args "$name" "$data" "$out")
+    if [ "$name" = route ] && [ -n "$ROUTE_OPTIONS" ]; then
+        mapfile -t extra <<<"$ROUTE_OPTIONS"
+        args+=("${extra[@]}")
+    fi
     local want got=0
     want=$(demo_exit "$name")
     start=$(date +%s.%N)
-    ./build/release/qv27 "${args[@]}" "$@" >"$out/run.log" 2>&1 || got=$?
+    ./build/release/qv27 "${args[@]}" "-drawlead=$DEMO_DRAW_LEAD" >"$out/run.log" 2>&1 || got=$?
     if [ "$got" != "$want" ]; then
         echo "$name: FAILED with status $got (build/release/${name#route}/run.log):"
         tail -5 "$out/run.log" | sed 's/^/    /'
@@ -73,28 +79,22 @@ play_chain() {
     return $status
 }
 export -f play_row play_chain demo_row demo_args demo_exit demo__trim
-export DEMO_TABLE data
+ROUTE_OPTIONS=$(printf '%s\n' "${options[@]}")
+export DEMO_TABLE DEMO_DRAW_LEAD data ROUTE_OPTIONS
 
-status=0
-others=()
-for name in "${names[@]}"; do
-    if [ "$name" = route ]; then
-        play_row route "${options[@]}" || status=1
-    else
-        others+=("$name")
-    fi
-done
-if [ ${#others[@]} -gt 0 ]; then
-    # One job a top folder, its rows in the table's order; each run draws on one thread, as
-    # the jobs already fill the cores.
-    chains=$(for name in "${others[@]}"; do echo "${name%%/*}"; done | awk '!seen[$0]++')
-    jobs=$(nproc)
-    for top in $chains; do
-        rows=()
-        for name in "${others[@]}"; do
-            [ "${name%%/*}" = "$top" ] && rows+=("$name")
-        done
-        echo "${rows[*]}"
-    done | QV27_THREADS=1 xargs -P "$jobs" -L 1 bash -c 'play_chain "$@"' _ || status=1
-fi
-exit $status
+# One job a top folder, its rows in the table's order, the folders with the most frames first;
+# each run draws on one thread, as the jobs already fill the cores.
+chains=$(for name in "${names[@]}"; do echo "${name%%/*}"; done | awk '!seen[$0]++')
+for top in $chains; do
+    rows=()
+    frames=0
+    for name in "${names[@]}"; do
+        if [ "${name%%/*}" = "$top" ]; then
+            rows+=("$name")
+            demo_row "$name"
+            frames=$((frames + ROW_FRAMES))
+        fi
+    done
+    echo "$frames ${rows[*]}"
+done | sort -k1,1nr -s | cut -d' ' -f2- |
+    QV27_THREADS=1 xargs -P "$(nproc)" -L 1 bash -c 'play_chain "$@"' _ || exit 1

@@ -117,10 +117,13 @@ if(size GREATER 0)
 endif()
 
 set(text "# Written by tests/testShards.cmake from ${EXE} --gtest_list_tests.\n")
+# An entry's limit: over four times the longest an entry took in a test command on a machine
+# at three to four times its cores' load (docs/testing.md, "What it costs"); it only catches
+# a hang.
 macro(add_entry name filter cost)
     string(APPEND text "add_test([=[${name}]=] [=[${EXE}]=] --gtest_brief=1 "
                        "[=[--gtest_filter=${filter}]=])\n"
-                       "set_tests_properties([=[${name}]=] PROPERTIES TIMEOUT 600 COST ${cost} "
+                       "set_tests_properties([=[${name}]=] PROPERTIES TIMEOUT 1200 COST ${cost} "
                        "WORKING_DIRECTORY [=[${WORKDIR}]=])\n")
 endmacro()
 foreach(suite IN LISTS setup)

@@ -271,10 +271,10 @@ void hostRenderClearRows(bool colour, uint32_t bytes, bool depth, int firstRow, 
 
 namespace {
 
-// -nodraw: no triangle is drawn, but pixels are still counted for whoever asks how many
-// passed.
+// -nodraw (or a frame -drawlead= leaves out): no triangle is drawn, but pixels are still
+// counted for whoever asks how many passed.
 bool skipDrawing() {
-    return hostGetOptions().noDraw && !sCounting;
+    return hostSkipsDrawing() && !sCounting;
 }
 
 // A triangle inside the guard band: recorded for the bands to draw, or drawn now. Counted

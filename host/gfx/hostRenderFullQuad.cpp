@@ -442,7 +442,7 @@ void hostRenderQuadChainEnd() {
 
 void hostRenderQuadStrip(const hostRenderVertex v[4]) {
     RwRaster* target = hostRenderGetTarget();
-    if (!target || hostRenderCounting() || hostGetOptions().noDraw) {
+    if (!target || hostRenderCounting() || hostSkipsDrawing()) {
         hostRenderQuadChainEnd();
         drawQuad(v);
         return;

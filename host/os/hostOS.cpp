@@ -1,5 +1,6 @@
 #include "host/os/hostOS.h"
 
+#include "host/os/hostMainThread.h"
 #include "host/video/hostVideo.h"
 
 #include "host/dvd/hostDvd.h"
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,7 @@ namespace {
 
 hostOptions sOptions;
 bool sOptionsReady = false;
+std::atomic<bool> sDrawingPaused{false}; // -drawlead=: between the pictures' stretches
 char sOptionsError[1200];
 
 // The arena block lives for the whole process; a second OSInit (another run in the same
@@ -245,6 +248,16 @@ const optionRow kOptions[] = {
     {"-nodraw", nullptr,
      "draw no triangles: the game runs as ever but its pictures stay empty (quick test runs)",
      [](hostOptions& o, const char*) { return o.noDraw = true; }},
+    {"-drawlead=", "N",
+     "draw only the frames of -png= and the N frames before each (the game plays the same; "
+     "a picture that builds on earlier frames needs them drawn)",
+     [](hostOptions& o, const char* v) {
+         long n;
+         if (!readNumber(v, 1, 0x7fffffffL, &n))
+             return false;
+         o.drawLead = static_cast<int>(n);
+         return true;
+     }},
     {"-quiet", nullptr, "no progress line and no summary line on stderr",
      [](hostOptions& o, const char*) { return o.quiet = true; }},
     {"-launcher=", "USER", "tells the game it was started by a launcher",
@@ -272,6 +285,7 @@ bool isHelp(const char* a) {
 
 void hostResetOptions() {
     setDefaults(sOptions);
+    sDrawingPaused = false;
     sOptionsReady = true;
 }
 
@@ -338,6 +352,15 @@ void hostPrintHelp(FILE* out) {
                       "window's display is unusable, 2 for a bad option, 3 when the console was\n"
                       "reset with its disc unusable, 4 when the game asked for the console's\n"
                       "menu, and 130 or 143 when SIGINT or SIGTERM ended the run.\n");
+}
+
+bool hostSkipsDrawing() {
+    return hostGetOptions().noDraw ||
+           (sDrawingPaused.load(std::memory_order_relaxed) && hostOnMainThread());
+}
+
+void hostSetDrawingPaused(bool paused) {
+    sDrawingPaused.store(paused, std::memory_order_relaxed);
 }
 
 const hostOptions& hostGetOptions() {

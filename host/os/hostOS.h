@@ -36,7 +36,8 @@ struct hostOptions {
     int discLatencyUs;               // -disclatency=US: a slower disc (see host/dvd)
     char wavFile[1024];              // -wav=FILE: the mixed sound as a WAV file (empty: none)
     int drawThreads;                 // -threads=N: threads drawing the picture (0: chosen)
-    bool noDraw; // -nodraw: no triangle is drawn (quick runs of tests that need no picture)
+    bool noDraw;  // -nodraw: no triangle is drawn (quick runs of tests that need no picture)
+    int drawLead; // -drawlead=N: only the frames of -png= and the N before each are drawn (0: all)
 };
 
 // Frames a headless run lasts when no -frames= is given.
@@ -53,6 +54,12 @@ void hostPrintHelp(FILE* out);
 const hostOptions& hostGetOptions();
 hostOptions& hostEditOptions(); // tests adjust options directly
 void hostResetOptions();        // back to the defaults
+// Whether the renderer draws no triangle now: -nodraw, or -drawlead= between the stretches
+// before the pictures (the video service tells which frame comes next with
+// hostSetDrawingPaused). A paused stretch holds for the main thread only: the loading
+// thread's screens are drawn as ever.
+bool hostSkipsDrawing();
+void hostSetDrawingPaused(bool paused);
 
 // ---------------------------------------------------------------------------------------
 // Arena: the console's main memory, one block allocated when the OS starts.

@@ -42,6 +42,13 @@ bool wantPicture(uint32_t frame) {
     return std::binary_search(want.begin(), want.end(), frame);
 }
 
+// -drawlead=N: whether frame `frame` is a picture's or one of the N before one.
+bool nearPicture(uint32_t frame, int lead) {
+    const std::vector<uint32_t>& want = hostGetOptions().pngFrames;
+    auto next = std::lower_bound(want.begin(), want.end(), frame);
+    return next != want.end() && *next - frame <= static_cast<uint32_t>(lead);
+}
+
 // PNG pictures are encoded and written on a thread of their own, so the console does not
 // wait for them; at most a few frames wait in line (the console waits beyond that), and
 // the switch-off waits until every one is written.
@@ -143,6 +150,10 @@ void onRetrace(uint32_t frame) {
         sWriter.add({path, std::vector<uint8_t>(shown.rgba, shown.rgba + bytes), shown.width,
                      shown.height});
     }
+    // What is drawn from now on is the next frame's picture.
+    const int lead = hostGetOptions().drawLead;
+    if (lead > 0)
+        hostSetDrawingPaused(!nearPicture(frame + 1, lead));
     backend->pollInput();
 }
 
@@ -156,6 +167,7 @@ void forgetFrameBuffers() {
     sNext = sFlushed = sShown = nullptr;
     sFlushPending = false;
     sBlack = true;
+    hostSetDrawingPaused(false);
 }
 const bool sPowerOnHooked = hostAddPowerOnHook(forgetFrameBuffers);
 
@@ -165,6 +177,8 @@ void VIInit() {
     sBlack = true;
     sNext = sFlushed = sShown = nullptr;
     sFlushPending = false;
+    const int lead = hostGetOptions().drawLead;
+    hostSetDrawingPaused(lead > 0 && !nearPicture(hostFrameCount() + 1, lead));
     hostSetRetraceRate(60);
     hostAddFrameObserver(onRetrace);
     hostAddShutdownHook(onShutdown);

@@ -1,14 +1,16 @@
 // The Release build's pictures against the goldens: every folder of rows in the demo table
 // (data/demo/demos.txt) that names a golden picture is played by the Release program built
-// beside the tests, drawing every frame as scripts/run.sh and scripts/renew-golden.sh do, and
-// each of those pictures must be its golden pixel for pixel. The demo tests compare the same
-// goldens from the sanitizer build, drawing from a little before their first picture
-// (zMainDrawFrom.h): a picture that depends on the build (an unset byte, a fused multiply
-// and add) or on frames drawn long before it (state kept by drawing) fails one or the other.
-// The route's pictures are the shared runs' (zMainReplay), the load screen's the save tests'
-// (zMainDemoSaves), both from the Release program already.
+// beside the tests, drawing only each picture's frame and the kDrawLead frames before it
+// (-drawlead=, as scripts/run.sh plays), and each of those pictures must be its golden pixel
+// for pixel. The goldens are drawn from every frame (scripts/renew-golden.sh); the demo tests
+// compare the same goldens from the sanitizer build, drawing from a little before their first
+// picture on (zMainDrawFrom.h): a picture that depends on the build (an unset byte, a fused
+// multiply and add) or on frames drawn long before it (state kept by drawing) fails one or
+// the other. The route's pictures are the shared runs' (zMainReplay), the load screen's the
+// save tests' (zMainDemoSaves), both from the Release program already.
 #include "host/card/hostCard.h"
 #include "testDemoTable.h"
+#include "zMainDrawFrom.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +122,7 @@ TEST_P(zMainReleaseGoldens, PicturesMatchTheirGoldens) {
         std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + kProgram;
         for (const std::string& a : row.args(out))
             cmd += " '" + a + "'";
-        cmd += " >" + log + " 2>&1";
+        cmd += " -drawlead=" + std::to_string(kDrawLead) + " >" + log + " 2>&1";
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << cmd;
         ASSERT_EQ(WEXITSTATUS(status), row.exitStatus) << cmd << "\n" << readFile(log);

@@ -138,6 +138,17 @@ TEST(frontDoor, AnUnusableDataDirectoryIsNamedWithStatusOne) {
     }
 }
 
+// A mistyped -ini= name is answered with the INI files the data directory holds, the one
+// meant among them, and where the demo's are told.
+TEST(frontDoor, AMissingIniFileIsAnsweredWithTheOnesThere) {
+    programRun r = runProgram("-data=" QV27_DEMO_DIR " -ini=FROGFSH.INI");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
+    for (const char* says : {"holds no main INI file 'FROGFSH.INI'; its INI files: ",
+                             " FROGFISH.INI,", " QV27.INI,", "docs/demo.md"})
+        EXPECT_TRUE(has(r.err, says)) << says << "\n" << r.err;
+}
+
 TEST(frontDoor, ARunEndsWithASummaryAndWritesEveryPictureAskedFor) {
     std::string pics = scratchDir("frontDoor_png");
     std::string list;
@@ -235,8 +246,7 @@ TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
     // frame 200.
     std::string dir = scratchDir("frontDoor_tty");
     std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 script -qec \"'") + QV27_PROGRAM +
-                      "' -nodraw -realtime -data=" QV27_DEMO_DIR
-                      " -frames=240\" /dev/null >'" +
+                      "' -nodraw -realtime -data=" QV27_DEMO_DIR " -frames=240\" /dev/null >'" +
                       dir + "/tty' 2>&1";
     int raw = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);

@@ -390,28 +390,31 @@ std::vector<std::string> drawAndCompare(const scene& s) {
             const std::vector<double> alphas = around(e.c[3], s.slackColour, 0.25, byteOf);
             for (int ch = 0; ch < 4; ch++) {
                 const std::vector<double> cs = around(e.c[ch], s.slackColour, 0.25, byteOf);
+                // Every attribute within its slack, until one gives the renderer's value
+                // (the exact attributes first, as a pixel far from a rounding has them).
                 bool found = false;
-                std::vector<int> wanted;
-                for (double c : cs)
-                    for (double a : alphas)
-                        for (double fu : us)
-                            for (double fv : vs2)
-                                for (double f : fogs) {
+                int wanted = -1;
+                for (size_t ic = 0; ic < cs.size() && !found; ic++)
+                    for (size_t ia = 0; ia < alphas.size() && !found; ia++)
+                        for (size_t iu = 0; iu < us.size() && !found; iu++)
+                            for (size_t iv = 0; iv < vs2.size() && !found; iv++)
+                                for (size_t ifog = 0; ifog < fogs.size() && !found; ifog++) {
                                     exact t = e;
-                                    t.c[ch] = c;
-                                    t.c[3] = ch == 3 ? c : a;
-                                    t.fu = fu;
-                                    t.fv = fv;
-                                    t.fog = f;
+                                    t.c[ch] = cs[ic];
+                                    t.c[3] = ch == 3 ? cs[ic] : alphas[ia];
+                                    t.fu = us[iu];
+                                    t.fv = vs2[iv];
+                                    t.fog = fogs[ifog];
                                     const int want = expectChannel(s, t, ch, dst);
-                                    found = found || want == got[ch];
-                                    wanted.push_back(want);
+                                    found = want == got[ch];
+                                    if (wanted < 0)
+                                        wanted = want;
                                 }
                 if (!found && bad.size() < 6)
                     bad.push_back(
                         "pixel (" + std::to_string(px) + ", " + std::to_string(py) + ") channel " +
                         std::to_string(ch) + ": " + std::to_string(got[ch]) + ", the rules give " +
-                        std::to_string(wanted[0]) + " (colour " + std::to_string(e.c[ch]) +
+                        std::to_string(wanted) + " (colour " + std::to_string(e.c[ch]) +
                         ", texel " + std::to_string(e.fu) + ", " + std::to_string(e.fv) + ", fog " +
                         std::to_string(e.fog) + ")");
                 else if (!found)

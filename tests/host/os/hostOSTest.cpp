@@ -121,6 +121,28 @@ TEST(hostOptions, ThreadsTakeOneTo256OrZeroForTheChosenCount) {
     EXPECT_EQ(hostGetOptions().drawThreads, 0);
 }
 
+// -drawlead=N takes a count of one frame or more (leaving it out draws every frame).
+TEST(hostOptions, DrawLeadTakesAPositiveCount) {
+    struct row {
+        const char* arg;
+        hostParseResult result;
+        int lead;
+    } rows[] = {
+        {"-drawlead=1", HOST_OPTIONS_RUN, 1}, {"-drawlead=30", HOST_OPTIONS_RUN, 30},
+        {"-drawlead=0", HOST_OPTIONS_BAD, 0}, {"-drawlead=-3", HOST_OPTIONS_BAD, 0},
+        {"-drawlead=", HOST_OPTIONS_BAD, 0},  {"-drawlead", HOST_OPTIONS_BAD, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.arg);
+        ASSERT_EQ(parse({r.arg}), r.result);
+        if (r.result == HOST_OPTIONS_RUN) {
+            EXPECT_EQ(hostGetOptions().drawLead, r.lead);
+        }
+    }
+    hostResetOptions();
+    EXPECT_EQ(hostGetOptions().drawLead, 0);
+}
+
 TEST(hostOptions, TheGamesOwnOptionsAreTakenInAnyCase) {
     // The game reads -ini= and -launcher= whatever their case; the host agrees.
     EXPECT_EQ(parse({"-INI=y.ini", "-LAUNCHER=kim", "-data=/tmp/e"}), HOST_OPTIONS_RUN);

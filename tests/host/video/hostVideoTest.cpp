@@ -69,3 +69,47 @@ TEST(hostVideoPictures, TheScreenGoesBlackAgainAfterShowingAPicture) {
         EXPECT_EQ(wrong, 0u);
     }
 }
+
+// -drawlead=N: the renderer draws a picture's frame and the N frames before it and nothing
+// in between (the frame a retrace ends is the one drawn before it); without it every frame.
+TEST(hostVideoPictures, DrawLeadDrawsOnlyThePicturesAndTheFramesBeforeThem) {
+    const std::string dir = scratchDir("video_draw_lead");
+    struct leadCase {
+        std::vector<std::string> args;
+        std::vector<uint32_t> drawn; // of frames 1 to 18
+    } cases[] = {
+        {{"-png=8,15", "-drawlead=3"}, {5, 6, 7, 8, 12, 13, 14, 15}},
+        {{"-png=2,4", "-drawlead=1"}, {1, 2, 3, 4}},
+        {{"-drawlead=5"}, {}},
+        {{"-png=8,15"}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+        {{"-png=8", "-drawlead=3", "-nodraw"}, {}},
+    };
+    for (const leadCase& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("-frames=19");
+        args.push_back("-pngdir=" + dir);
+        std::string name;
+        for (const std::string& a : c.args)
+            name += a + " ";
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> pixels(640 * 480 * 4, 90);
+        VIFrameBuffer fb{640, 480, pixels.data()};
+        std::vector<uint32_t> drawn;
+        hostRunResult r = runConsole(args, [&](int, char**) {
+            VIInit();
+            VISetBlack(false);
+            VISetNextFrameBuffer(&fb);
+            VIFlush();
+            for (uint32_t frame = 1;; frame++) {
+                if (!hostSkipsDrawing() && frame <= 18)
+                    drawn.push_back(frame);
+                VIWaitForRetrace();
+            }
+        });
+        EXPECT_EQ(r.exitCode, 0) << r.message;
+        EXPECT_EQ(drawn, c.drawn);
+    }
+    // A run after them in the same process draws again.
+    hostResetOptions();
+    EXPECT_FALSE(hostSkipsDrawing());
+}

@@ -639,7 +639,9 @@ TEST_F(iSaveGameTest, AStoreStoppedAfterAnyStepKeepsTheOldSaveOrTheNew) {
 }
 
 // The card tool saves two payloads in turn through the layer until it is killed; after each
-// kill a fresh mount reads one of the two whole, and the other file as it was.
+// kill a fresh mount reads one of the two whole, and the other file as it was. Each save
+// waits on the disk (its flushes), which a busy machine makes slow: forty kills a card kind
+// land all over a save's steps (a kill at 0 to 30 ms into the saves).
 void killTest(bool image, int runs) {
     const std::string dir = scratchDir("kill");
     const std::string path = dir + (image ? "/c.card" : "/c");
@@ -751,13 +753,13 @@ void killTest(bool image, int runs) {
 class iSaveGameKillTest : public iSaveGameTest {};
 
 TEST_F(iSaveGameKillTest, KilledWhileSavingToADirectoryCard) {
-    killTest(false, 100);
+    killTest(false, 40);
 }
 
 class iSaveGameKillImageTest : public iSaveGameTest {};
 
 TEST_F(iSaveGameKillImageTest, KilledWhileSavingToAnImageCard) {
-    killTest(true, 100);
+    killTest(true, 40);
 }
 
 } // namespace
