@@ -45,14 +45,16 @@ xBase* findObject(uint32_t id) {
 
 // Shape parameters, by their offset in the asset.
 float sf(const xParEmitterAsset* a, uint32_t offset) {
-    const be<float>* f = reinterpret_cast<const be<float>*>(reinterpret_cast<const uint8_t*>(a) + offset);
+    const be<float>* f =
+        reinterpret_cast<const be<float>*>(reinterpret_cast<const uint8_t*>(a) + offset);
     return f->get();
 }
 void setSf(xParEmitterAsset* a, uint32_t offset, float v) {
     *reinterpret_cast<be<float>*>(reinterpret_cast<uint8_t*>(a) + offset) = v;
 }
 uint32_t su32(const xParEmitterAsset* a, uint32_t offset) {
-    return reinterpret_cast<const be<uint32_t>*>(reinterpret_cast<const uint8_t*>(a) + offset)->get();
+    return reinterpret_cast<const be<uint32_t>*>(reinterpret_cast<const uint8_t*>(a) + offset)
+        ->get();
 }
 uint8_t su8(const xParEmitterAsset* a, uint32_t offset) {
     return reinterpret_cast<const uint8_t*>(a)[offset];
@@ -618,7 +620,8 @@ void xParEmitterInit(xParEmitter* e, xAssetView view) {
     // The kinds of the first fourteen records, normalised in place.
     xParInterpAsset* r = &e->prop->rate;
     for (int i = 0; i < 14; i++)
-        r[i].interp = xParInterpNormalizeKind(r[i].val[0].get(), r[i].val[1].get(), r[i].interp.get());
+        r[i].interp =
+            xParInterpNormalizeKind(r[i].val[0].get(), r[i].val[1].get(), r[i].interp.get());
     e->rate_mode = static_cast<uint8_t>(e->prop->rate.interp.get());
     float v0 = e->prop->rate.val[0].get(), v1 = e->prop->rate.val[1].get();
     if (e->rate_mode == XPARINTERP_RANDOM) {
@@ -652,7 +655,8 @@ void xParEmitterSetup(xParEmitter* e) {
         e->group = e->parSys->group;
     const uint32_t attachID = e->tasset->attachToID.get();
     xBase* attached = findObject(attachID);
-    if (attachID != 0 && e->tasset->emit_type == 9 && attached != nullptr && xBaseIsEntity(attached)) {
+    if (attachID != 0 && e->tasset->emit_type == 9 && attached != nullptr &&
+        xBaseIsEntity(attached)) {
         xModelInstance* m = modelOf(reinterpret_cast<xEnt*>(attached));
         if (m != nullptr && m->Atomic != nullptr) {
             const xVec3 o = sv(e->tasset, 16);
@@ -670,12 +674,8 @@ void xParEmitterUpdate(xBase* b, xScene*, float dt) {
         xParEmitterEmit(e, dt, dt);
 }
 
-xPar* xParEmitterEmit(xParEmitter* e, float dt, float shapeStep) {
-    if (e->parSys == nullptr || e->tasset == nullptr)
-        return nullptr;
-    const xParEmitterAsset* a = e->tasset;
-    xParEmitterPropsAsset* prop = e->prop;
-    const xParInterp rateRec = prop->rate.get();
+int32_t xParEmitterRateStep(xParEmitter* e, float dt) {
+    const xParInterp rateRec = e->prop->rate.get();
     const float P = rateRec.freq;
     e->rate_time += dt;
     const int wrapped = e->rate_time > P ? 1 : 0;
@@ -697,11 +697,20 @@ xPar* xParEmitterEmit(xParEmitter* e, float dt, float shapeStep) {
     float whole = std::floor(e->rate_fraction);
     if (!(whole == whole))
         whole = 0.0f;
-    int32_t n = static_cast<int32_t>(whole > MAX_ATTEMPTS ? MAX_ATTEMPTS
-                                     : whole < -MAX_ATTEMPTS ? -MAX_ATTEMPTS
-                                                             : whole);
+    const int32_t n = static_cast<int32_t>(whole > MAX_ATTEMPTS    ? MAX_ATTEMPTS
+                                           : whole < -MAX_ATTEMPTS ? -MAX_ATTEMPTS
+                                                                   : whole);
     if (n > 0)
         e->rate_fraction -= static_cast<float>(n);
+    return n;
+}
+
+xPar* xParEmitterEmit(xParEmitter* e, float dt, float shapeStep) {
+    if (e->parSys == nullptr || e->tasset == nullptr)
+        return nullptr;
+    const xParEmitterAsset* a = e->tasset;
+    xParEmitterPropsAsset* prop = e->prop;
+    int32_t n = xParEmitterRateStep(e, dt);
     if (n == 0)
         return nullptr;
     // The system's group: a copy of the emitter made before the scene's set-up (a vent's)
@@ -730,7 +739,9 @@ xPar* xParEmitterEmit(xParEmitter* e, float dt, float shapeStep) {
         const uint32_t c = xGroupGetCount(grp);
         const bool random = grp->asset != nullptr && (grp->asset->groupFlags.get() & 0x1);
         if (random) {
-            member = c != 0 ? static_cast<uint32_t>((uint64_t(c) * (xrand_RandomInt32() & 0xFFFF)) >> 16) : 0;
+            member =
+                c != 0 ? static_cast<uint32_t>((uint64_t(c) * (xrand_RandomInt32() & 0xFFFF)) >> 16)
+                       : 0;
             passCount = c != 0 ? 1 : 0;
         } else {
             inOrder = true;
@@ -886,7 +897,14 @@ xPar* xParEmitterEmitCustom(xParEmitter* e, float dt, xParEmitterCustomSettings*
             prop->color_death[c].put(s->color_death[c]);
     if (f & 0x1000) {
         switch (a->emit_type) {
-        case 1: case 2: case 7: case 8: case 10: case 11: case 13: case 14:
+        case 1:
+        case 2:
+        case 7:
+        case 8:
+        case 10:
+        case 11:
+        case 13:
+        case 14:
             setSf(a, 16, s->radius);
             break;
         default:
@@ -901,7 +919,8 @@ xPar* xParEmitterEmitCustom(xParEmitter* e, float dt, xParEmitterCustomSettings*
     return result;
 }
 
-int32_t xParEmitterEventCB(xBase*, xBase* to, uint32_t event, const float*, xParamWidget, uint32_t) {
+int32_t xParEmitterEventCB(xBase*, xBase* to, uint32_t event, const float*, xParamWidget,
+                           uint32_t) {
     xParEmitter* e = xKindRecord<xParEmitter>(to);
     switch (event) {
     case 10: // Reset

@@ -123,6 +123,10 @@ void xParEmitterInit(xParEmitter* emitter, xAssetView asset);
 void xParEmitterSetup(xParEmitter* emitter);
 // Emits when the emitter has a system and its on flag is set.
 void xParEmitterUpdate(xBase* emitter, xScene* sc, float dt);
+// Advances the emission clock by dt (round the rate's period) and the rate by its curve, and
+// takes the whole particles the rate has built up: the count to emit now, cut to +-100,000 so a
+// rate from the data cannot spin an emission (a count below 1 takes nothing).
+int32_t xParEmitterRateStep(xParEmitter* emitter, float dt);
 // One emission; the last particle made (it may have died again), or null.
 xPar* xParEmitterEmit(xParEmitter* emitter, float dt, float shapeStep);
 // One emission with the settings' overrides (flag 0x1: for this emission only).

@@ -523,35 +523,9 @@ void zCinFX_EntityBonePar_AR(const zCutsceneMgr*, NCINEntry* e, RpAtomic*, RwMat
     const xParEmitterAsset& asset = *em->tasset;
     const xParEmitterPropsAsset& prop = *em->prop;
 
-    // The clock runs round the rate's period.
-    const xParInterp rateRec = prop.rate.get();
-    const float period = rateRec.freq;
-    em->rate_time += dt;
-    const int wrapped = em->rate_time > period ? 1 : 0;
-    if (!(period > 0.0f)) {
-        em->rate_time = 0.0f;
-    } else if (em->rate_time > period) {
-        // Whole periods off at once: the clock ends in (0, period].
-        float t = em->rate_time - period * std::floor(em->rate_time / period);
-        if (!(t > 0.0f) || t > period)
-            t = period;
-        em->rate_time = t;
-    }
-    if (!(em->rate_time == em->rate_time))
-        em->rate_time = 0.0f;
-    em->rate = xParInterpCompute(em->rate_mode, &rateRec, em->rate_time, wrapped, em->rate);
-    em->rate_fraction += em->rate * dt;
-    // A count beyond any pool is cut, so a rate from the data cannot spin the emission.
-    constexpr float kMostAtOnce = 100000.0f;
-    float whole = std::floor(em->rate_fraction);
-    if (!(whole == whole))
-        whole = 0.0f;
-    if (whole > kMostAtOnce)
-        whole = kMostAtOnce;
-    int32_t n = static_cast<int32_t>(whole);
+    int32_t n = xParEmitterRateStep(em, dt);
     if (n <= 0)
         return;
-    em->rate_fraction -= static_cast<float>(n);
 
     xParGroup* g = em->parSys->group;
     const uint32_t limit = em->parSys->tasset != nullptr ? em->parSys->tasset->maxPar.get() : 0u;
