@@ -105,7 +105,7 @@ groupFilter() {
 }
 
 one() {
-    local spec=$1 layer=${1%%:*} rest=${1#*:} seed grp= args=(--gtest_brief=1) name
+    local layer=${1%%:*} rest=${1#*:} seed grp= args=(--gtest_brief=1) name
     seed=${rest%%:*}
     [ "$rest" != "$seed" ] && grp=${rest#*:}
     [ "$seed" != 0 ] && args+=(--gtest_shuffle "--gtest_random_seed=$seed")
