@@ -25,6 +25,22 @@ inline std::string scratchDir(const std::string& name) {
     return std::filesystem::absolute(p).string();
 }
 
+// A copy of a data directory without its default card: the card of the runs beside this one
+// lives in "save" there, and a run that finds none makes one as "save.<pid>.new" and renames
+// it into place, so both come and go while they play; neither is data nor safe to copy.
+inline std::string copyOfData(const std::string& from, const std::string& name) {
+    std::string dir = scratchDir(name);
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(from)) {
+        const std::string file = e.path().filename().string();
+        if (file == "save" || file.rfind("save.", 0) == 0)
+            continue;
+        std::filesystem::copy(e.path(), std::filesystem::path(dir) / file,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    }
+    return dir;
+}
+
 inline void writeFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream f(path, std::ios::binary);

@@ -157,17 +157,8 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The demo's data without its save folder: the default card of the runs beside this one lives
-// there and comes and goes while they play, so it is neither data nor safe to copy.
 std::string copyOfDemo(const std::string& name) {
-    std::string dir = scratchDir(name);
-    for (const fs::directory_entry& e : fs::directory_iterator(QV27_DEMO_DIR)) {
-        if (e.path().filename() == "save")
-            continue;
-        fs::copy(e.path(), fs::path(dir) / e.path().filename(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    }
-    return dir;
+    return copyOfData(QV27_DEMO_DIR, name);
 }
 
 } // namespace

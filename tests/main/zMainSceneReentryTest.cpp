@@ -355,9 +355,7 @@ TEST(zMainSceneReentry, ARunAfterOneSwitchedOffWhileDrivingBootsAsItsOwn) {
 // in the first visit, which is the stored reference run's (pictures over the intro cutscene,
 // as above).
 TEST(zMainSceneReentry, DM01PlaysItsRouteAgainAfterADamagedScene) {
-    const std::string dir = scratchDir("damaged_dm02");
-    fs::copy(QV27_DEMO_DIR, dir,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string dir = copyOfData(QV27_DEMO_DIR, "damaged_dm02");
     const std::string pack = dir + "/DM/DM02.VJP";
     const uintmax_t size = fs::file_size(pack);
     ASSERT_GT(size, 4096u);
