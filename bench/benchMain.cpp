@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The same columns as the table in docs/performance.md, so its rows are copied from here.
+    // docs/performance.md keeps these rows, each cut to its value, budget, ratio and aim, the
+    // benchmark's name and the day and load it was taken at.
     std::printf("\nEach figure against its budget (docs/performance.md keeps this table):\n\n"
                 "| figure | measured | budget | ratio | aim | how measured | when |\n"
                 "|---|---|---|---|---|---|---|\n");

@@ -15,7 +15,7 @@ constexpr double kStartUpMs = 100.0;
 
 // One row of the table of figures that the program prints once every benchmark has run (the
 // library calls a benchmark several times while it settles on a count, so a later report of
-// the same figure replaces the earlier one). docs/performance.md keeps the same table.
+// the same figure replaces the earlier one). docs/performance.md keeps its figures.
 struct benchFigure {
     const char* what; // the figure, as the table names it
     const char* name; // the counter beside the benchmark's line; its suffix gives the unit
