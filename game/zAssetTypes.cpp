@@ -214,7 +214,12 @@ void* BSP_Read(void*, uint32_t, void* indata, uint32_t insize, uint32_t* outsize
     return world;
 }
 
-void BSP_Unload(void*, uint32_t) {
+void BSP_Unload(void* data, uint32_t) {
+    // The environment makes a world of its own when it loads and never takes the one read
+    // for the asset: that world goes with its asset, here, or every load of the pack would
+    // lose one.
+    if (data != nullptr)
+        RpWorldDestroy(static_cast<RpWorld*>(data));
     xEnvFree(gCurXEnv);
 }
 

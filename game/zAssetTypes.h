@@ -42,7 +42,8 @@ void zAssetShutdown();
 // world chunk gives none and size 0 (an empty asset). Prints its progress on the report
 // output.
 void* BSP_Read(void* userdata, uint32_t aid, void* indata, uint32_t insize, uint32_t* outsize);
-// Frees the current scene's environment, whatever asset it is given.
+// Destroys the asset's world (the environment never takes it) and frees the current scene's
+// environment.
 void BSP_Unload(void* data, uint32_t aid);
 // "JSP ": adds the piece to the level geometry assembled across pieces (xJSP_MultiStreamRead).
 // A piece that leaves it incomplete gives the shared empty placeholder (converted size 44);

@@ -9,6 +9,7 @@
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/zAssetTypes.h"
+#include "host/gfx/hostRpWorld.h"
 #include "host/os/hostOS.h"
 #include "testKit.h"
 #include "tools/lib/jspWriter.h"
@@ -72,12 +73,18 @@ class zAssetLevelTest : public ::testing::Test {
         hostRwReset();
     }
 
-    // Loads a scene pack whose "JSP " assets are the given pieces, named "piece N".
-    void openScene(const std::vector<std::vector<uint8_t>>& pieces) {
+    // Loads a scene pack whose "JSP " assets are the given pieces, named "piece N", after
+    // the assets `first`.
+    void openScene(const std::vector<std::vector<uint8_t>>& pieces,
+                   const std::vector<vjpAsset>& first = {}) {
         vjpPack p;
         p.clientVersion = 0xA000F;
         vjpLayer l;
         l.type = VJP_LAYER_DEFAULT;
+        for (const vjpAsset& a : first) {
+            l.assets.push_back(p.assets.size());
+            p.assets.push_back(a);
+        }
         for (size_t i = 0; i < pieces.size(); i++) {
             l.assets.push_back(p.assets.size());
             p.assets.push_back(asset("piece " + std::to_string(i), JSP, pieces[i]));
@@ -220,14 +227,9 @@ TEST_F(zAssetLevelTest, ASingleJSPIsDrawnFromItsSecondFrameAndAgainAfterAReset) 
 
 namespace {
 
-void le32(std::vector<uint8_t>& v, uint32_t w) {
-    for (int i = 0; i < 4; i++)
-        v.push_back(uint8_t(w >> (8 * i)));
-}
-void lef(std::vector<uint8_t>& v, float f) {
-    uint32_t w;
-    std::memcpy(&w, &f, 4);
-    le32(v, w);
+// A world chunk over the box from (-1, -2, -3) to (5, 6, 7).
+std::vector<uint8_t> worldChunk() {
+    return mdlWriteWorld({-1, -2, -3}, {5, 6, 7});
 }
 
 } // namespace
@@ -240,15 +242,7 @@ TEST_F(zAssetLevelTest, AWorldBlockWithoutAWorldChunkIsEmpty) {
     EXPECT_EQ(reports(), "BSP_Read BEGIN\nBSP_Read RwStreamFindChunk failed\n");
 
     // A world chunk: its box comes with the world.
-    std::vector<uint8_t> world;
-    le32(world, 0x0B);
-    le32(world, 12 + 24);
-    le32(world, mdlStamp(MDL_VERSION));
-    le32(world, 0x01);
-    le32(world, 24);
-    le32(world, mdlStamp(MDL_VERSION));
-    for (float f : {5.0f, 6.0f, 7.0f, -1.0f, -2.0f, -3.0f})
-        lef(world, f);
+    std::vector<uint8_t> world = worldChunk();
     reports().clear();
     RpWorld* w =
         static_cast<RpWorld*>(BSP_Read(nullptr, 1, world.data(), uint32_t(world.size()), &size));
@@ -273,6 +267,32 @@ TEST_F(zAssetLevelTest, UnloadingAWorldFreesTheCurrentEnvironment) {
     BSP_Unload(nullptr, 0);
     EXPECT_EQ(env.geom, nullptr);
     EXPECT_EQ(env.ienv.world, nullptr);
+}
+
+// The environment makes a world of its own and never takes the asset's: closing the pack
+// frees both, with and without level geometry beside the world (whose unload frees the
+// environment's world first), and the next load of the same pack does the same.
+TEST_F(zAssetLevelTest, AWorldAssetAndTheEnvironmentsWorldGoWithThePack) {
+    const uint32_t BSP = xFourCC('B', 'S', 'P', ' ');
+    const int32_t alive = hostRpWorldsAlive();
+    for (int pieces : {0, 1, 0, 1}) {
+        SCOPED_TRACE(pieces);
+        openScene(pieces > 0 ? piecesOf(unitLevel(0, pieces)) : std::vector<std::vector<uint8_t>>{},
+                  {asset("world", BSP, worldChunk())});
+        const RpWorld* world =
+            static_cast<const RpWorld*>(xSTFindAsset(xStrHash("world"), nullptr));
+        ASSERT_NE(world, nullptr);
+        EXPECT_EQ(world->boundingBox.sup.z, 7.0f);
+        EXPECT_EQ(hostRpWorldsAlive(), alive + 1);
+        xEnvLoadJSPList(&env, 0);
+        ASSERT_NE(env.geom, nullptr);
+        EXPECT_NE(env.ienv.world, world);
+        EXPECT_EQ(hostRpWorldsAlive(), alive + 2);
+        xSTUnLoadSceneMany(xFourCC('L', 'V', 'L', '1'), 7);
+        opened = false;
+        EXPECT_EQ(env.geom, nullptr);
+        EXPECT_EQ(hostRpWorldsAlive(), alive);
+    }
 }
 
 namespace {

@@ -320,6 +320,17 @@ std::vector<uint8_t> mdlWriteClump(const mdlClump& c, uint32_t version) {
     return std::move(w.data());
 }
 
+std::vector<uint8_t> mdlWriteWorld(mdlVec3 lo, mdlVec3 hi, uint32_t version) {
+    chunkWriter w(version);
+    w.begin(0x0B);
+    w.begin(0x01);
+    for (float v : {hi.x, hi.y, hi.z, lo.x, lo.y, lo.z})
+        w.f32(v);
+    w.end();
+    w.end();
+    return std::move(w.data());
+}
+
 std::vector<uint8_t> mdlWriteTexDict(const std::vector<mdlTexture>& textures, uint32_t version) {
     chunkWriter w(version);
     w.begin(0x16);

@@ -130,6 +130,8 @@ std::vector<uint8_t> mdlWriteClump(const mdlClump& clump, uint32_t version = MDL
 // A texture whose pixels cannot be encoded as asked (gxTexEncode) is written without texels.
 std::vector<uint8_t> mdlWriteTexDict(const std::vector<mdlTexture>& textures,
                                      uint32_t version = MDL_VERSION);
+// A world chunk holding only its bounding box, from lo to hi: what a "BSP " asset holds.
+std::vector<uint8_t> mdlWriteWorld(mdlVec3 lo, mdlVec3 hi, uint32_t version = MDL_VERSION);
 
 // A ball of radius r around the origin: `rings` bands from pole to pole, each of
 // `segments` quads, with outward normals and longitude/latitude texture coordinates; one

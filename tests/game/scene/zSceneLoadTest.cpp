@@ -8,6 +8,7 @@
 #include "host/gfx/hostRpWorld.h"
 #include "platform/camera/iCamera.h"
 #include "platform/env/iEnv.h"
+#include "tools/lib/mdlWriter.h"
 #include "zSceneLoadTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -543,14 +544,20 @@ TEST_F(zSceneLoadTest, LeavingTheDemoSceneForgetsItsEnvironment) {
 
 // The environment's world is made when the scene loads; leaving the scene frees it, whether the
 // scene has a level geometry asset (which frees it on unload) or not, and however it is left.
+// A world asset's own world (the environment makes its own and never takes it) goes with it.
 TEST_F(zSceneLoadTest, LeavingASceneFreesItsEnvironmentsWorld) {
     scenePack("EN01", {asset("ENV", code("ENV "), rec().base("ENV", 5).zero(92 - 8))});
+    rec world;
+    world.b = mdlWriteWorld({-1, -1, -1}, {1, 1, 1});
+    scenePack("WO01", {asset("ENV", code("ENV "), rec().base("ENV", 5).zero(92 - 8)),
+                       asset("WORLD", code("BSP "), world)});
     struct row {
         const char* scene;
         int enterReload, exitReload;
     };
     const int32_t alive = hostRpWorldsAlive();
-    for (const row& r : {row{"EN01", 0, 1}, row{"EN01", 1, 0}, row{"DM01", 0, 0}}) {
+    for (const row& r : {row{"EN01", 0, 1}, row{"EN01", 1, 0}, row{"WO01", 0, 1}, row{"WO01", 1, 0},
+                         row{"WO01", 0, 0}, row{"DM01", 0, 0}}) {
         if (std::strcmp(r.scene, "DM01") == 0) {
             std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s",
                           QV27_DEMO_DIR);
