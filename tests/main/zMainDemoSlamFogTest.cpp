@@ -1,13 +1,15 @@
 // The slammer's and the fogger's arenas played with data/demo/SLAMFOG.PAD (SLAMFOG.INI boots
 // SF01; the demo table's row "slamfog" gives the run): the first character walks into the
-// slammer's arena; it chases him, he runs at it and it slams, its arm costing him health and
-// its fist raising a shock wave (the second slammer's slam wave, hazard type 14); his bubble
-// spin takes its two hit points, it is gone and its rewards count up. Then he walks west into
-// the fogger's arena: it stomps up to him and breathes, hops away across its arena and comes
-// back; its fog costs him health; one blow beats it (its one hit point) and the points rise
-// again. Everything is asserted from the running program (QV27_SLAMFOG_TRACE=1 prints it a
-// frame a line); the wave, the hop and the fog are the row's golden pictures, renewed on
-// purpose with QV27_RENEW_GOLDEN=1 running this test alone.
+// slammer's arena; it chases him, he runs at it and it slams where he is heading, its arm
+// reaching out 4.5 units and its fist coming down beside him, raising a shock wave (the second
+// slammer's slam wave, hazard type 14), but he has veered aside and is not hurt; as it draws
+// its arm in he runs at it and his bubble spin takes its two hit points, it is gone and its
+// rewards count up. Then he walks west into the fogger's arena: it stomps up to him and
+// breathes, hops away across its arena and comes back; its fog costs him health; one blow
+// beats it (its one hit point) and the points rise again. Everything is asserted from the
+// running program (QV27_SLAMFOG_TRACE=1 prints it a frame a line); the slam, the hop and the
+// fog are the row's golden pictures, renewed on purpose with QV27_RENEW_GOLDEN=1 running this
+// test alone.
 #include "core/anim/xAnim.h"
 #include "core/entity/xEnt.h"
 #include "game/enemy/zNMEFogger.h"
@@ -58,6 +60,9 @@ struct slamFogLog {
     float stompDustLow = 99.0f;
     xVec3 slamStart = {};    // where the slammer stood when the scene began
     float slamChased = 0.0f; // how far it had come from there when it first slammed
+    // As the first wave rose: the slammer's fist ahead of it along its facing, and how far
+    // the fist was from him (both along the floor).
+    float fistAhead = -1.0f, fistToPlayer = -1.0f;
 };
 
 bool sArmed = false;
@@ -152,8 +157,16 @@ void watch(uint32_t frame) {
         d.y = 0.0f;
         sLog.slamChased = d.length();
     }
-    if (sLog.waveFrame < 0 && waveLive())
+    if (sLog.waveFrame < 0 && waveLive()) {
         sLog.waveFrame = int(frame);
+        xVec3 fist = {};
+        if (s->BoneWorld(SLAMMER_BONE_FIST, &fist)) {
+            const xMat4x3& m = *s->ent.model->Mat;
+            const xVec3& pp = player->model->Mat->pos;
+            sLog.fistAhead = (fist.x - m.pos.x) * m.at.x + (fist.z - m.pos.z) * m.at.z;
+            sLog.fistToPlayer = std::hypot(fist.x - pp.x, fist.z - pp.z);
+        }
+    }
     const std::string fanim = animName(f);
     if (fanim == "Attack_Loop")
         sLog.fogFrames++;
@@ -217,15 +230,21 @@ TEST(zMainDemoSlamFog, TheSlammerSlamsTheFoggerFogsAndHopsAndHisBlowsBeatThem) {
     FogFX::Spew = sSpew;
 
     ASSERT_GT(sLog.frames, row.frames - 100) << "SF01 never played";
-    // The slammer: it fights him in its arena and slams, its wave rising; the slam costs him
-    // health; his spin takes its two hit points and it is gone, its rewards counted.
+    // The slammer: it fights him in its arena and slams, its wave rising; its fist comes down
+    // within the slam's reach (4.5 units for the second slammer) and near him, but he has
+    // veered aside and keeps his health; his spin takes its two hit points and it is gone, its
+    // rewards counted.
     ASSERT_GE(sLog.slam.battleFrame, 0) << "the slammer never fought";
     ASSERT_GT(sLog.slam.attackFrame, sLog.slam.battleFrame) << "the slammer never slammed";
     // It stands at its arena's far side, out of slam reach: it chased him before it slammed.
     EXPECT_GT(sLog.slamChased, 1.0f) << "the slammer slammed without chasing him";
     EXPECT_GE(sLog.waveFrame, sLog.slam.attackFrame) << "no slam wave";
     EXPECT_LT(sLog.waveFrame, sLog.slam.attackFrame + 60);
-    EXPECT_LT(sLog.slam.healthAfter, sLog.slam.healthBefore) << "the slam never hurt him";
+    EXPECT_GE(sLog.fistAhead, 4.0f) << "the fist fell short of the slam's reach";
+    EXPECT_LE(sLog.fistAhead, 5.0f);
+    EXPECT_GE(sLog.fistToPlayer, 0.0f);
+    EXPECT_LT(sLog.fistToPlayer, 3.0f) << "the slam came down far from him";
+    EXPECT_EQ(sLog.slam.healthAfter, sLog.slam.healthBefore) << "the slam hurt him";
     EXPECT_EQ(sLog.slam.hitPointsStart, 2);
     ASSERT_GT(sLog.slam.defeatFrame, sLog.slam.attackFrame) << "his blows never beat the slammer";
     EXPECT_GT(sLog.slam.goneFrame, sLog.slam.defeatFrame) << "the beaten slammer never vanished";
