@@ -1283,7 +1283,9 @@ int main(int argc, char** argv) {
             sndBankDesc b;
             for (int i = 0; i < samples; i++) {
                 sndBankSample smp;
-                smp.name = "s" + std::to_string(i);
+                // Appended, not "s" + ...: g++ 12 at -O3 takes that for an overlapping copy.
+                smp.name = "s";
+                smp.name += std::to_string(i);
                 for (int k = 0; k < length; k++)
                     smp.left.push_back(static_cast<int16_t>((k * 1987 + i * 311) % 16000 - 8000));
                 b.samples.push_back(smp);

@@ -217,7 +217,8 @@ void zNMEFrogfish::Reset() {
     camState = FFCAM_FOLLOW;
     camTimer = -1.0f;
     firstTongue = 1;
-    teeterSound = -1;
+    // The reset leaves a teeter without passing through EnterState.
+    TeeterSoundStop();
     deathSound = -1;
     fxTimer = 0.0f;
     lineTimers[0] = 8.0f;
@@ -422,6 +423,11 @@ void zNMEFrogfish::EnterState(eFFBossState s) {
         zEntEvent(&ent.base, kEventDeath);
         return;
     }
+    // The teeter's loop ends wherever he leaves the teeter: into the stomp when it runs out,
+    // the flinch of a strike, the death of a killing blow (whose flinch is refused once he is
+    // dying), or whatever the tongue asks for.
+    if (state == FFBOSS_TEETER)
+        TeeterSoundStop();
     state = s;
     const FrogfishConfig& c = *config;
     switch (s) {
@@ -468,7 +474,6 @@ void zNMEFrogfish::EnterState(eFFBossState s) {
         roarSounded = 0;
         break;
     case FFBOSS_FLINCH:
-        TeeterSoundStop();
         SoundPlayEffect(SND_YELP, -1.0f);
         PlayExplicitAnim(gHashFrogFishAnim[FFANIM_HIT], 1);
         OneLinerPlay(FFLINE_FF_HIT);
@@ -796,10 +801,8 @@ void zNMEFrogfish::StateUpdate(float dt, float t, float t1, float d) {
             teeterWarned = 1;
             SoundPlayEffect(SND_RECOVER, -1.0f);
         }
-        if (stateTimer < 0.0f) {
-            TeeterSoundStop();
+        if (stateTimer < 0.0f)
             EnterState(FFBOSS_STOMP);
-        }
         stateTimer -= dt;
         break;
     case FFBOSS_STOMP:

@@ -541,7 +541,11 @@ void BossPreRender() {
     RwCameraSetFogDistance(view, main->fogPlane);
     RwCameraSetProjection(view, main->projectionType);
     if (RwFrame* frame = RwCameraGetFrame(view)) {
-        RwMatrix m = *reinterpret_cast<const RwMatrix*>(&r.view_cam_mat);
+        // Copied byte for byte: read through a pointer of the other type, the matrix would
+        // break the aliasing rules, which the optimiser may act on once this is inlined.
+        RwMatrix m;
+        static_assert(sizeof m == sizeof r.view_cam_mat, "one layout");
+        std::memcpy(&m, &r.view_cam_mat, sizeof m);
         m.flags = 0;
         RwFrameTransform(frame, &m, rwCOMBINEREPLACE);
     }
@@ -611,7 +615,8 @@ void zNMEZorvath::RenderInit() {
     if (second != nullptr && ExtractBoneInfluence(second, &bucketBone, &bucketMat, 1) >= 1 &&
         bucketBone > 0) {
         beam.bucket_bone = bucketBone;
-        beam.bucket_offset = *reinterpret_cast<const xMat4x3*>(&bucketMat);
+        static_assert(sizeof beam.bucket_offset == sizeof bucketMat, "one layout");
+        std::memcpy(&beam.bucket_offset, &bucketMat, sizeof bucketMat);
     }
 
     if (r.view_atomics[2] != nullptr)

@@ -293,7 +293,10 @@ xVec3 HAZ_LobTarget(const zNMEHazard& h) {
     return HAZLobber::TargetGet(&h);
 }
 
-void HAZ_LobOrientUp(zNMEHazard& h, const xVec3& up) {
+void HAZ_LobOrientUp(zNMEHazard& h, const xVec3& upIn) {
+    // Read once into a copy: the rows below are written while it is read, and a caller's
+    // vector that is a row of this matrix would change under them.
+    const xVec3 up = upIn;
     if (h.model == nullptr || h.model->Mat == nullptr)
         return;
     if (!(up.x * up.x + up.y * up.y + up.z * up.z > 0.0f))

@@ -264,7 +264,7 @@ void HAZScript_LoadFromOptions() {
     const char* path = hostGetOptions().hazardsFile;
     if (path[0] == '\0')
         return;
-    char err[512];
+    char err[HAZ_SCRIPT_ERROR_SIZE];
     if (!HAZScript_Load(path, err, sizeof err))
         OSHalt(err);
 }

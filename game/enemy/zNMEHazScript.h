@@ -20,6 +20,10 @@
 
 constexpr int32_t HAZ_SCRIPT_MAX_LAUNCHES = 256;
 constexpr int32_t HAZ_SCRIPT_MAX_LINE = 255;
+// An error buffer of this size holds every message whole: the path (the -hazards= option
+// holds at most 1023 characters), the line number, what is wrong and the token (a line's
+// worth at most).
+constexpr size_t HAZ_SCRIPT_ERROR_SIZE = 2048;
 
 struct HAZScriptLaunch {
     uint32_t frame;

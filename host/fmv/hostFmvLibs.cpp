@@ -53,12 +53,14 @@ void unload() {
         }
 }
 
-void report(const std::string& why) {
+// Why, in up to four pieces printed one after another (not a string built with +, which g++ 12
+// at -O2 takes for a copy out of bounds and warns about).
+void report(const char* why, const char* a = "", const char* b = "", const char* c = "") {
     if (sReported)
         return;
     sReported = true;
-    std::fprintf(stderr, "movies: the FFmpeg libraries will not load (%s); no movie plays\n",
-                 why.c_str());
+    std::fprintf(stderr, "movies: the FFmpeg libraries will not load (%s%s%s%s); no movie plays\n",
+                 why, a, b, c);
 }
 
 // The files mapped into the process now.
@@ -158,8 +160,7 @@ bool load() {
             dropLoaderPages(before);
         if (!sHandles[i]) {
             const char* err = dlerror();
-            report(std::string(err ? err : kLibs[i].file) + "; Debian's package " +
-                   kLibs[i].package + " has it");
+            report(err ? err : kLibs[i].file, "; Debian's package ", kLibs[i].package, " has it");
             unload();
             return false;
         }
@@ -169,7 +170,7 @@ bool load() {
     ffmpeg.name = reinterpret_cast<decltype(&::name)>(dlsym(sHandles[lib], #name));                \
     if (!ffmpeg.name && ok) {                                                                      \
         ok = false;                                                                                \
-        report(std::string(kLibs[lib].file) + " has no " #name);                                   \
+        report(kLibs[lib].file, " has no " #name);                                                 \
     }
     HOST_FMV_LIBS_FUNCTIONS(HOST_FMV_LIBS_FIND)
 #undef HOST_FMV_LIBS_FIND
@@ -185,8 +186,7 @@ bool load() {
 
 bool hostFmvLibsAcquire() {
     if (sPretendMissing) {
-        report(std::string(kLibs[avutil].file) + "; Debian's package " + kLibs[avutil].package +
-               " has it");
+        report(kLibs[avutil].file, "; Debian's package ", kLibs[avutil].package, " has it");
         return false;
     }
     if (sFailed)

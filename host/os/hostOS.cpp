@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -583,11 +584,23 @@ void hostSetReportSink(hostReportSink sink) {
 
 void OSVReport(const char* fmt, va_list ap) {
     char text[1024];
-    std::vsnprintf(text, sizeof(text), fmt, ap);
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(text, sizeof(text), fmt, ap);
+    // A report longer than the buffer (a message naming a long path) is formatted again at its
+    // length, so that it comes out whole.
+    std::string whole;
+    const char* out = text;
+    if (n >= static_cast<int>(sizeof(text))) {
+        whole.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(whole.data(), whole.size(), fmt, again);
+        out = whole.c_str();
+    }
+    va_end(again);
     if (sReportSink) {
-        sReportSink(text);
+        sReportSink(out);
     } else {
-        std::fputs(text, stderr);
+        std::fputs(out, stderr);
         std::fflush(stderr);
     }
 }

@@ -333,17 +333,30 @@ TEST_F(FrogfishFXTest, SoundsPlayOnTheFrogAndGroupsTwoAndElevenNeverInAFight) {
         EXPECT_EQ(played.count(s), 1u) << gStrFrogFishSound[s];
 }
 
-// The teeter's sound loops until it is stopped: at the flinch of a strike, and when the teeter
-// runs out into the stomp.
-TEST_F(FrogfishFXTest, TheTeeterLoopEndsAtTheFlinchAndWhenTheTeeterRunsOut) {
+// The teeter's sound loops until it is stopped, and every way out of the teeter stops it: the
+// flinch of a strike, the stomp when the teeter runs out, the killing blow on stage 2's last
+// point (whose flinch is refused once he is dying), and a reset.
+TEST_F(FrogfishFXTest, EveryWayOutOfTheTeeterEndsItsLoop) {
     f.sounds[FFSND_TEETER] = group(SHORT, 0, 128, 100.0f, 0, XSND_GROUP_LOOP, 0x6200);
-    for (bool struck : {true, false}) {
-        SCOPED_TRACE(struck ? "struck" : "left alone");
+    enum way { STRUCK, LEFT_ALONE, KILLED, RESET };
+    struct {
+        const char* name;
+        way how;
+        int32_t stage, health;
+        eFFBossState next;
+    } const cases[] = {
+        {"struck", STRUCK, 0, 8, FFBOSS_FLINCH},
+        {"left alone", LEFT_ALONE, 0, 8, FFBOSS_STOMP},
+        {"the killing blow", KILLED, 2, 1, FFBOSS_DYING},
+        {"reset", RESET, 1, 12, FFBOSS_WAIT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         f.Reset();
         f.mail(718);
-        f.stage = 0;
-        f.health = f.config->stageHealth[0];
-        f.attackType = f.AttackTypeAt(0, 0);
+        f.stage = c.stage;
+        f.health = c.health;
+        f.attackType = f.AttackTypeAt(c.stage, 0);
         f.pos() = kCentre + xVec3{0.0f, 0.0f, 21.5f};
         f.travelDir = {0.0f, 0.0f, 1.0f};
         f.EnterState(FFBOSS_TEETER);
@@ -354,14 +367,22 @@ TEST_F(FrogfishFXTest, TheTeeterLoopEndsAtTheFlinchAndWhenTheTeeterRunsOut) {
         ASSERT_TRUE(xSndMgrIsPlaying(loop));
         step();
         ASSERT_TRUE(xSndMgrIsPlaying(loop)) << "it loops while he teeters";
-        if (struck)
-            f.hit(16);
-        const eFFBossState next = struck ? FFBOSS_FLINCH : FFBOSS_STOMP;
-        for (int i = 0; i < 600 && f.state != next; i++)
+        if (c.how == STRUCK || c.how == KILLED) {
+            EXPECT_EQ(f.hit(16), 1);
+        }
+        if (c.how == RESET)
+            f.Reset();
+        for (int i = 0; i < 600 && f.state != c.next; i++)
             step();
-        ASSERT_EQ(f.state, next);
+        ASSERT_EQ(f.state, c.next);
         EXPECT_FALSE(xSndMgrIsPlaying(loop));
         EXPECT_EQ(f.teeterSound, -1);
+        if (c.how == KILLED) {
+            // The death plays on without it.
+            for (int i = 0; i < 30 && f.state == FFBOSS_DYING; i++)
+                step();
+            EXPECT_FALSE(xSndMgrIsPlaying(loop));
+        }
         drainSounds();
     }
 }

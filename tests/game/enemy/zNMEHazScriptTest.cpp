@@ -5,9 +5,11 @@
 #include "core/str/xString.h"
 #include "game/zGlobals.h"
 #include "tests/game/enemy/hazardFixture.h"
+#include "testUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -139,6 +141,26 @@ TEST_F(zNMEHazScriptTest, EachLaunchIsMadeOnceAtItsFrameWithoutOwnerWithItsLifeA
 TEST_F(zNMEHazScriptTest, AFileThatCannotBeReadIsRefusedByName) {
     EXPECT_FALSE(HAZScript_Load("/nonexistent/dir/X.HAZ", err, sizeof err));
     EXPECT_NE(std::string(err).find("'/nonexistent/dir/X.HAZ'"), std::string::npos) << err;
+}
+
+// The -hazards= option at a path near its 1023 characters, with a bad second line: the run
+// halts with the message naming the whole path and the line.
+TEST(zNMEHazScriptOption, ARefusedScriptAtALongPathIsNamedWholeWhenTheRunHalts) {
+    std::string path = qv27test::scratchDir("long");
+    while (path.size() < 1000)
+        path += "/" + std::string(std::min<size_t>(200, 1000 - path.size()), 'd');
+    std::filesystem::create_directories(path);
+    path += "/BAD.HAZ";
+    ASSERT_LT(path.size(), 1024u);
+    qv27test::writeFile(path, "1 explode 0,0,0 player 0\nx explode 0,0,0 player 0\n");
+    qv27test::reportCapture said;
+    const hostRunResult r = qv27test::runConsole({"-hazards=" + path},
+                                                 [](int, char**) { HAZScript_LoadFromOptions(); });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(said.text().find("halt: hazard script '" + path + "' line 2: bad frame 'x'\n"),
+              std::string::npos)
+        << said.text();
+    EXPECT_EQ(HAZScript_Count(), 0);
 }
 
 } // namespace

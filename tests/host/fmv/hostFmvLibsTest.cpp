@@ -78,7 +78,8 @@ TEST_F(hostFmvLibsTest, MissingLibrariesAreNamedOnceAndNoMoviePlays) {
     EXPECT_EQ(hostFmvOpenCount(), 0);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("libavutil.so."), std::string::npos) << err;
-    EXPECT_NE(err.find("no movie plays"), std::string::npos) << err;
+    EXPECT_NE(err.find("; Debian's package libavutil"), std::string::npos) << err;
+    EXPECT_NE(err.find(" has it); no movie plays\n"), std::string::npos) << err;
 
     hostFmvLibsPretendMissing(false);
     HBINK c = BinkOpenMemory(bytes.data(), bytes.size(), 0, "c");
