@@ -1,8 +1,11 @@
 #include "game/zVar.h"
 
+#include "core/base/xBase.h"
 #include "core/snd/xSndMgr.h"
 #include "core/str/xString.h"
 #include "core/trc/xTRC.h"
+#include "core/util/xAssetView.h"
+#include "game/event/zEvent.h"
 #include "game/ui/zUICustomExtras.h"
 #include "game/zDispatcher.h"
 #include "zGameTestUtil.h"
@@ -111,6 +114,41 @@ TEST_F(zVarTest, TheVarTagInsertsTheTextOfAVariableFoundWithoutCase) {
          {"ActivePad", "BadCard", "CurrentScene", "GameSlot0", "GameSlot7", "MCAccessType",
           "NumChestsTotalCurrentLevel", "PS2PadName", "SelectedArea", "SpaceNeeded"})
         EXPECT_NE(parse(":", name).flags.second & 0x80, 0) << name;
+}
+
+TEST_F(zVarTest, TheMusicVolumeTagShowsTheLevelAfterEveryStepOfTheMenu) {
+    // The options screen's Right and Left send the menu dispatcher 106 (louder) and 107
+    // (softer); the tag inserts the level they leave, from 0 to 10.
+    xBaseAsset asset{};
+    asset.id = 0xD15;
+    asset.baseType = BT_DISPATCHER;
+    asset.baseFlags = XBASE_ENABLED;
+    st_ZDISPATCH_DATA menu{};
+    zDispatcher_Init(&menu, xAssetView(&asset, sizeof asset));
+    auto press = [&](uint32_t event, int times) {
+        for (int i = 0; i < times; i++)
+            zEntEvent(nullptr, 0, &menu.base, event, nullptr, xParamWidget::none(), 0,
+                      FORCE_EVENT_IF_ENABLED);
+    };
+    auto shown = [] {
+        const xtextbox::jot j = parse(":", "SoundMusicVolume");
+        return std::string(j.context != nullptr ? static_cast<const char*>(j.context) : "(none)");
+    };
+    xSndMgrSetUserVolume(XSND_CAT_MUSIC, 0.8f);
+    EXPECT_EQ(shown(), "8");
+    const struct {
+        uint32_t event;
+        int times;
+        const char* text;
+    } steps[] = {
+        {106, 1, "9"}, {106, 1, "10"}, {106, 3, "10"},                // no louder than 10
+        {107, 5, "5"}, {107, 4, "1"},  {107, 1, "0"},  {107, 2, "0"}, // no softer than 0
+        {106, 6, "6"},
+    };
+    for (const auto& s : steps) {
+        press(s.event, s.times);
+        EXPECT_EQ(shown(), s.text) << s.event << " x" << s.times;
+    }
 }
 
 TEST_F(zVarTest, WrongOperatorShortValueOrUnknownNameInsertNothing) {
