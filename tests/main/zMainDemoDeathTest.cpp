@@ -5,6 +5,7 @@
 // A jumps, Start pauses the game and a second Start goes on. Read frame by frame from the game
 // state; the pictures of the death, the respawn, the walk and the jump are kept as golden ones
 // (tests/golden/death_*.png).
+#include "core/fx/xScrFx.h"
 #include "core/str/xString.h"
 #include "game/player/zEntPlayer.h"
 #include "game/scene/zScene.h"
@@ -33,6 +34,7 @@ struct deathLog {
     std::vector<uint32_t> losses; // the frames a unit of health went, one entry a unit
     int32_t lastHealth = -1;
     uint32_t deathFrame = 0;   // the first frame with no health left
+    uint32_t fadeFrame = 0;    // the first frame after it with the screen fading to black
     uint32_t respawnFrame = 0; // the first frame after it with health again, playing
     xVec3 home = {};           // where he stood half a second later, on the floor
     float farthest = 0.0f;     // the farthest he went from there, across the floor
@@ -64,6 +66,8 @@ void watch(uint32_t frame) {
     sLog.lastHealth = health;
     if (health == 0 && sLog.deathFrame == 0)
         sLog.deathFrame = frame;
+    if (health == 0 && sLog.fadeFrame == 0 && xScrFxIsFading())
+        sLog.fadeFrame = frame;
     if (health > 0 && sLog.deathFrame != 0 && sLog.respawnFrame == 0 && zGameStateGet() == 1)
         sLog.respawnFrame = frame;
     if (sLog.respawnFrame == 0 || frame < sLog.respawnFrame + 30)
@@ -102,6 +106,10 @@ TEST(zMainDemoDeath, AfterALostLifeThePadDrivesThePlayerAgain) {
         EXPECT_LE(sLog.losses[i], launched[i] + 6) << i;
     }
     EXPECT_EQ(sLog.deathFrame, sLog.losses[2]);
+    // He falls to his knees (the defeat's animation, a second) and the screen fades as it
+    // stops: no standing seconds at no health first.
+    ASSERT_GT(sLog.fadeFrame, sLog.deathFrame) << "no fade after the death";
+    EXPECT_LE(sLog.fadeFrame - sLog.deathFrame, 75u);
     // The lost life resets the scene: his health back, at the check point he started from.
     ASSERT_GT(sLog.respawnFrame, sLog.deathFrame) << "he never came back";
     EXPECT_EQ(sLog.lastHealth, 3);

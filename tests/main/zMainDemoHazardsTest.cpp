@@ -118,7 +118,10 @@ TEST(zMainDemoHazards, TheVentAndTheBoltEachHurtThePlayerOnceAndTheBoltThrowsHim
     for (size_t i = 1; i < sLog.ventStates.size(); i++)
         EXPECT_EQ(sLog.ventStates[i], (sLog.ventStates[i - 1] + 1) % 3) << i;
     // Two hurts: on the grate while the vent blows, then at the bolt.
-    ASSERT_EQ(sLog.hits.size(), 2u);
+    std::string hits;
+    for (const hit& h : sLog.hits)
+        hits += " " + std::to_string(h.frame) + " (z " + std::to_string(h.z) + ")";
+    ASSERT_EQ(sLog.hits.size(), 2u) << "hurt at" << hits;
     EXPECT_EQ(sLog.hits[0].vent, uint32_t(zVent::ZVENT_DAMAGE));
     EXPECT_LT(sLog.hits[0].z, -5.0f + 0.6f);
     EXPECT_GT(sLog.hits[0].z, -7.0f - 0.6f);
