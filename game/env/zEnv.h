@@ -12,7 +12,10 @@ struct xEnvAsset {
     be<uint32_t> lightKitID;
     be<uint32_t> objectLightKitID;
     be<uint32_t> flags;
-    uint8_t settings1[28];
+    uint8_t settings1[24];
+    // Raises the lower y of the level's box by this much for the player's out-of-bounds
+    // test, so a level can end above the floor of a pit or sea below it.
+    be<float> bottomOffset;
     be<float> boxLower[3];
     be<float> boxUpper[3];
 };

@@ -10,6 +10,7 @@
 #include "core/model/xModel.h"
 #include "core/scene/xScene.h"
 #include "game/entity/zEntButton.h"
+#include "game/env/zEnv.h"
 #include "game/event/zEvent.h"
 #include "game/fx/zFX.h"
 #include "game/player/zEntPlayer.h"
@@ -156,12 +157,15 @@ void catchCapsule(xEnt* ent, xScene* scene) {
 void leaveLevelCheck(xEnt* ent, xScene* scene) {
     if (scene == nullptr || ent->bound.type != XBOUND_TYPE_SPHERE)
         return;
-    const xBox* box = xEnvGetBBox(scene->env);
-    if (box == nullptr)
+    const xBox* levelBox = xEnvGetBBox(scene->env);
+    if (levelBox == nullptr)
         return;
+    xBox box = *levelBox;
+    if (gCurEnv != nullptr && gCurEnv->easset != nullptr)
+        box.lower.y += gCurEnv->easset->bottomOffset;
     xCollis c = {};
     const xSphere s = {ent->bound.sph.center, ent->bound.sph.r};
-    xSphereHitsBox(&s, box, &c);
+    xSphereHitsBox(&s, &box, &c);
     if ((c.flags & (XCOLLIS_HIT | XCOLLIS_INSIDE)) == 0)
         zEntEvent(&ent->base, EVENT_OUT_OF_BOUNDS);
 }

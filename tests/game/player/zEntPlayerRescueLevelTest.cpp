@@ -3,6 +3,7 @@
 // step-up onto step surfaces.
 #include "game/player/zEntPlayerRescue.h"
 
+#include "game/env/zEnv.h"
 #include "game/player/zEntPlayerSlide.h"
 #include "playerCollFixture.h"
 
@@ -66,6 +67,45 @@ TEST_F(zEntPlayerRescueLevelTest, LeavingTheLevelsBoxSendsOutOfBounds) {
     EXPECT_EQ(outOfBounds(), 1);
 }
 
+// The environment record's bottom offset raises the floor of the level's box: a player who
+// falls below it into a pit or a sea is out of the level though the box itself holds him.
+TEST_F(zEntPlayerRescueLevelTest, TheEnvironmentsBottomOffsetRaisesTheFloorOfTheLevelsBox) {
+    xEnvAsset asset{};
+    _zEnv env{};
+    env.easset = &asset;
+    _zEnv* const savedEnv = gCurEnv;
+    gCurEnv = &env;
+    // The fixture's walls reach far below its floor at 0: each case raises the box's lower y
+    // to a height of its own.
+    const float lowerY = xEnvGetBBox(scene.env)->lower.y;
+    ASSERT_LT(lowerY, -3.0f);
+    struct Case {
+        float raisedTo; // the box's lower y with the offset
+        float y;        // where he stands
+        int out;
+    };
+    const Case cases[] = {
+        {lowerY, 0.0f, 0}, // no offset: on the floor, in the level
+        {3.0f, 0.0f, 1},   // the box ends 3 above the floor, over his head
+        {3.0f, 4.0f, 0},   // standing above that, still in
+        {-1.0f, 0.0f, 0},  // raised, but not up to him
+    };
+    for (const Case& k : cases) {
+        gPlayerEvents.clear();
+        asset.bottomOffset = k.raisedTo - lowerY;
+        moved({0, k.y, 0}, {0, k.y, 0});
+        zEntPlayerRescuePasses(&player, &scene, 1.0f / 60.0f);
+        EXPECT_EQ(outOfBounds(), k.out) << "lower y " << k.raisedTo << ", at y " << k.y;
+    }
+    // Without an environment record the box is used as it is.
+    env.easset = nullptr;
+    gPlayerEvents.clear();
+    moved({0, 0, 0}, {0, 0, 0});
+    zEntPlayerRescuePasses(&player, &scene, 1.0f / 60.0f);
+    EXPECT_EQ(outOfBounds(), 0);
+    gCurEnv = savedEnv;
+}
+
 TEST_F(zEntPlayerRescueLevelTest, TheCatchCapsuleSlidesAlongAWallAndTheNextPushFollowsTheSlide) {
     // Running diagonally into the wall at x = 5, through it by the end of the frame.
     moved({4.0f, 0, 0}, {6.0f, 0, 1.0f});
@@ -102,10 +142,10 @@ TEST_F(zEntPlayerRescueLevelTest, AStepSurfaceAheadAndBelowLiftsThePlayerOntoIt)
     };
     const float c = 0.70710678f;
     const Case cases[] = {
-        {{c, -c, 0}, &stairModel, true},  // ahead and below, a step
-        {{c, c, 0}, &stairModel, false},  // above the centre
+        {{c, -c, 0}, &stairModel, true},   // ahead and below, a step
+        {{c, c, 0}, &stairModel, false},   // above the centre
         {{-c, -c, 0}, &stairModel, false}, // behind the motion
-        {{c, -c, 0}, &plainModel, false}, // no step
+        {{c, -c, 0}, &plainModel, false},  // no step
     };
     for (const Case& k : cases) {
         moved({0, 0, 0}, {0, 0, 0});
