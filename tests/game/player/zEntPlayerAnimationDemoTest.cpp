@@ -14,6 +14,7 @@
 #include "game/npc/zNPC.h"
 #include "game/zAssetTypes.h"
 #include "host/os/hostOS.h"
+#include "firstCharacterPacks.h"
 #include "platform/model/iModel.h"
 #include "testGolden.h"
 #include "testKit.h"
@@ -22,37 +23,12 @@
 
 #include <cstdio>
 
-namespace {
+using namespace qv27test;
 
-uint32_t code(const char* s) {
-    return xFourCC(s[0], s[1], s[2], s[3]);
-}
-
-void loadPack(const char* name) {
-    ASSERT_NE(xSTPreLoadScene(code(name), nullptr, XST_KIND_VJP), 0) << name;
-    ASSERT_EQ(xSTQueueSceneAssets(code(name), XST_KIND_VJP), 1) << name;
-    int steps = 0;
-    while (xSTLoadStep(code(name)) < 1.0f)
-        ASSERT_LT(++steps, 100000);
-    xSTDisconnect(code(name), XST_KIND_VJP);
-}
-
-const void* raw(const char* name) {
-    return xSTFindAsset(xStrHash(name), nullptr);
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(zEntPlayerAnimationDemo, TheFirstCharactersPackHoldsHisTableWithEveryStateAnimated) {
-    OSInit();
-    xMemInit();
-    xMemPushBase();
-    xAnimInit();
-    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-    DVDInit();
-    zAssetStartup();
-    loadPack("PLSX");
-    loadPack("PLS1");
+    ASSERT_NO_FATAL_FAILURE(loadFirstCharacterPacks());
 
     xAnimTable* t = static_cast<xAnimTable*>(xSTFindAsset(xStrHash("PlayerVQ"), nullptr));
     ASSERT_NE(t, nullptr);
@@ -67,11 +43,12 @@ TEST(zEntPlayerAnimationDemo, TheFirstCharactersPackHoldsHisTableWithEveryStateA
         EXPECT_GT(s->Data->Duration, 0.0f);
     }
     EXPECT_EQ(states, 83) << "no file left without its state";
-    EXPECT_EQ(xAnimTableGetState(t, "Idle01")->Data->RawData[0], raw("VQ IDLE"));
-    EXPECT_EQ(xAnimTableGetState(t, "Inactive01")->Data->RawData[0], raw("VQ IDLE"));
-    EXPECT_EQ(xAnimTableGetState(t, "Walk01")->Data->RawData[0], raw("VQ WALK"));
-    EXPECT_EQ(xAnimTableGetState(t, "Run01")->Data->RawData[0], raw("VQ RUN"));
-    EXPECT_EQ(xAnimTableGetState(t, "Fall01")->Data->RawData[0], raw("VQ JUMP"));
+    EXPECT_EQ(xAnimTableGetState(t, "Idle01")->Data->RawData[0], firstCharacterAsset("VQ IDLE"));
+    EXPECT_EQ(xAnimTableGetState(t, "Inactive01")->Data->RawData[0],
+              firstCharacterAsset("VQ IDLE"));
+    EXPECT_EQ(xAnimTableGetState(t, "Walk01")->Data->RawData[0], firstCharacterAsset("VQ WALK"));
+    EXPECT_EQ(xAnimTableGetState(t, "Run01")->Data->RawData[0], firstCharacterAsset("VQ RUN"));
+    EXPECT_EQ(xAnimTableGetState(t, "Fall01")->Data->RawData[0], firstCharacterAsset("VQ JUMP"));
 
     // Each stride of the walk and the run plays the synthesiser's footstep group.
     struct steps {
@@ -101,26 +78,14 @@ TEST(zEntPlayerAnimationDemo, TheFirstCharactersPackHoldsHisTableWithEveryStateA
         uint32_t(minf[8]) << 24 | uint32_t(minf[9]) << 16 | uint32_t(minf[10]) << 8 | minf[11];
     EXPECT_EQ(table, xStrHash("PlayerVQ"));
 
-    xSTUnLoadSceneMany(code("PLSX"), 7);
-    xSTUnLoadSceneMany(code("PLS1"), 7);
-    zAssetShutdown();
-    packtest::releaseDisc();
-    xMemPopBase(-1);
+    unloadFirstCharacterPacks();
 }
 
 // The costume's body posed by the table, seen from its left side: standing (idle), mid-stride
 // walking and running, and in the air.
 TEST(zEntPlayerAnimationDemo, TheBodyStandsWalksRunsAndJumpsByTheTable) {
     ASSERT_TRUE(qv27test::startKit(256, 128));
-    OSInit();
-    xMemInit();
-    xMemPushBase();
-    xAnimInit();
-    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-    DVDInit();
-    zAssetStartup();
-    loadPack("PLSX");
-    loadPack("PLS1");
+    ASSERT_NO_FATAL_FAILURE(loadFirstCharacterPacks());
     xAnimTable* t = static_cast<xAnimTable*>(xSTFindAsset(xStrHash("PlayerVQ"), nullptr));
     RpAtomic* atomic = static_cast<RpAtomic*>(xSTFindAsset(xStrHash("vq_body"), nullptr));
     ASSERT_NE(t, nullptr);
@@ -170,9 +135,5 @@ TEST(zEntPlayerAnimationDemo, TheBodyStandsWalksRunsAndJumpsByTheTable) {
     qv27test::expectGoldenPicture("demo_player_idle_walk_run_fall", cam.picture(), 256, 128);
 
     xAnimPoolFree(play);
-    xSTUnLoadSceneMany(code("PLSX"), 7);
-    xSTUnLoadSceneMany(code("PLS1"), 7);
-    zAssetShutdown();
-    packtest::releaseDisc();
-    xMemPopBase(-1);
+    unloadFirstCharacterPacks();
 }

@@ -23,6 +23,7 @@
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
 #include "oobCountdownFixture.h"
+#include "firstCharacterPacks.h"
 #include "platform/model/iModel.h"
 #include "platform/pad/iPad.h"
 #include "testGolden.h"
@@ -34,6 +35,8 @@
 #include <string>
 #include <vector>
 
+using namespace qv27test;
+
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
@@ -41,57 +44,24 @@ constexpr float kHitClip = 0.4f;    // the flinch
 constexpr float kDefeatClip = 1.0f; // the fall to his knees
 constexpr float kBlend = 0.15f;     // the table's blend into a hit or a defeat
 
-uint32_t code(const char* s) {
-    return xFourCC(s[0], s[1], s[2], s[3]);
-}
-
-void loadPack(const char* name) {
-    ASSERT_NE(xSTPreLoadScene(code(name), nullptr, XST_KIND_VJP), 0) << name;
-    ASSERT_EQ(xSTQueueSceneAssets(code(name), XST_KIND_VJP), 1) << name;
-    int steps = 0;
-    while (xSTLoadStep(code(name)) < 1.0f)
-        ASSERT_LT(++steps, 100000);
-    xSTDisconnect(code(name), XST_KIND_VJP);
-}
-
-const void* raw(const char* name) {
-    return xSTFindAsset(xStrHash(name), nullptr);
-}
-
 // The two packs of the first character loaded, his table and body found.
 class zEntPlayerHurtDemo : public testing::Test {
   protected:
     void SetUp() override {
-        OSInit();
-        xMemInit();
-        xMemPushBase();
-        xAnimInit();
-        xAnimTempStateInit(4);
-        xAnimTempTransitionInit(4);
-        std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-        DVDInit();
-        zAssetStartup();
-        ASSERT_NO_FATAL_FAILURE(loadPack("PLSX"));
-        ASSERT_NO_FATAL_FAILURE(loadPack("PLS1"));
+        ASSERT_NO_FATAL_FAILURE(loadFirstCharacterPacks(4));
         table = static_cast<xAnimTable*>(xSTFindAsset(xStrHash("PlayerVQ"), nullptr));
         ASSERT_NE(table, nullptr);
     }
-    void TearDown() override {
-        xSTUnLoadSceneMany(code("PLSX"), 7);
-        xSTUnLoadSceneMany(code("PLS1"), 7);
-        zAssetShutdown();
-        packtest::releaseDisc();
-        xMemPopBase(-1);
-    }
+    void TearDown() override { unloadFirstCharacterPacks(); }
     xAnimTable* table = nullptr;
 };
 
 } // namespace
 
 TEST_F(zEntPlayerHurtDemo, HitAndDefeatStatesPlayTheirOwnShortAnimations) {
-    const void* idle = raw("VQ IDLE");
-    const void* hit = raw("VQ HIT");
-    const void* defeat = raw("VQ DEFEAT");
+    const void* idle = firstCharacterAsset("VQ IDLE");
+    const void* hit = firstCharacterAsset("VQ HIT");
+    const void* defeat = firstCharacterAsset("VQ DEFEAT");
     ASSERT_NE(idle, nullptr);
     ASSERT_NE(hit, nullptr) << "no hit animation in the pack";
     ASSERT_NE(defeat, nullptr) << "no defeat animation in the pack";

@@ -21,6 +21,7 @@
 #include "game/zAssetTypes.h"
 #include "game/zGlobals.h"
 #include "host/os/hostOS.h"
+#include "firstCharacterPacks.h"
 #include "platform/model/iModel.h"
 #include "platform/pad/iPad.h"
 
@@ -30,22 +31,11 @@
 #include <string>
 #include <vector>
 
+using namespace qv27test;
+
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-
-uint32_t code(const char* s) {
-    return xFourCC(s[0], s[1], s[2], s[3]);
-}
-
-void loadPack(const char* name) {
-    ASSERT_NE(xSTPreLoadScene(code(name), nullptr, XST_KIND_VJP), 0) << name;
-    ASSERT_EQ(xSTQueueSceneAssets(code(name), XST_KIND_VJP), 1) << name;
-    int steps = 0;
-    while (xSTLoadStep(code(name)) < 1.0f)
-        ASSERT_LT(++steps, 100000);
-    xSTDisconnect(code(name), XST_KIND_VJP);
-}
 
 struct landing {
     const char* state;   // where the landing puts him
@@ -56,17 +46,7 @@ struct landing {
 } // namespace
 
 TEST(zEntPlayerLandingDemo, ALandingWhileMovingGoesOnWalkingOrRunningNotStanding) {
-    OSInit();
-    xMemInit();
-    xMemPushBase();
-    xAnimInit();
-    xAnimTempStateInit(4);
-    xAnimTempTransitionInit(4);
-    std::snprintf(hostEditOptions().dataDir, sizeof(hostOptions::dataDir), "%s", QV27_DEMO_DIR);
-    DVDInit();
-    zAssetStartup();
-    loadPack("PLSX");
-    loadPack("PLS1");
+    ASSERT_NO_FATAL_FAILURE(loadFirstCharacterPacks(4));
     xAnimTable* t = static_cast<xAnimTable*>(xSTFindAsset(xStrHash("PlayerVQ"), nullptr));
     RpAtomic* atomic = static_cast<RpAtomic*>(xSTFindAsset(xStrHash("vq_body"), nullptr));
     const void* idle = xSTFindAsset(xStrHash("VQ IDLE"), nullptr);
@@ -136,9 +116,5 @@ TEST(zEntPlayerLandingDemo, ALandingWhileMovingGoesOnWalkingOrRunningNotStanding
     globals.pad[0] = savedPad;
     p.currentCharData = savedChar;
     xAnimPoolFree(play);
-    xSTUnLoadSceneMany(code("PLSX"), 7);
-    xSTUnLoadSceneMany(code("PLS1"), 7);
-    zAssetShutdown();
-    packtest::releaseDisc();
-    xMemPopBase(-1);
+    unloadFirstCharacterPacks();
 }
