@@ -4,6 +4,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4 << 20)
         return 0;
-    qv27fuzz::playScenePack(data, size);
+    qv27fuzz::playScenePack(data, size, true);
     return 0;
 }
