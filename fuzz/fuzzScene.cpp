@@ -1,4 +1,4 @@
-// A whole scene pack through scene load, set-up, reset and some frames.
+// A whole scene pack through scene load, set-up, reset, some frames and a small picture.
 #include "fuzz/fuzzScene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

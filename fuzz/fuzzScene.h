@@ -6,13 +6,13 @@
 #pragma once
 
 #include "core/behave/xBehaveMgr.h"
-#include "core/pack/xST.h"
-#include "core/save/xSerial.h"
+#include "core/entity/xEnt.h"
 #include "core/fx/xFX.h"
 #include "core/fx/xShadow.h"
 #include "core/math/xMath3.h"
+#include "core/pack/xST.h"
+#include "core/save/xSerial.h"
 #include "core/str/xString.h"
-#include "core/entity/xEnt.h"
 #include "core/util/xAssetView.h"
 #include "core/util/xUtil.h"
 #include "fuzz/fuzzHost.h"
