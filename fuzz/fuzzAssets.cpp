@@ -1,4 +1,5 @@
-// Asset records of any kind, one per layer of a scene pack, through the scene. The input is
+// Asset records of any kind, one per layer of a scene pack, through the scene and a small
+// picture of it (the records the drawing reads: models, textures, effects). The input is
 // a list of records: a four-character type (first character first), a 16-bit length (high
 // byte first) and that many bytes of record. The pack itself is always well formed, so the
 // fuzzer's effort goes into the records.
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             zNMEParFX_PartyInvite(kind, nullptr, 0);
     };
     xAntennaSetGameHooks(hooks);
-    qv27fuzz::playScenePack(bytes.data(), bytes.size());
+    qv27fuzz::playScenePack(bytes.data(), bytes.size(), true);
     xAntennaSetGameHooks({});
     return 0;
 }

@@ -635,6 +635,38 @@ void zGameSetup() {
     zSceneStoreCheckPoint(0);
 }
 
+void zGameDrawFrame(float dt) {
+    xTrace("camera effects");
+    xCameraFXBegin(*zCamGetMatrix());
+    xCameraFXUpdate(*zCamGetMatrix(), globals.camera.render_camera, dt);
+    zScene_UpdateFlyToInterface(dt);
+
+    xTrace("prepare render");
+    zCamPrepareRender();
+    if (globals.sceneCur != nullptr && globals.sceneCur->preRenderEffects)
+        preRenderEffects();
+    else if (globals.sceneCur != nullptr)
+        // Only a portal's switch sets the flag, so a scene entered from the menu would
+        // never show its explosions.
+        zExplosion::pre_render();
+    beginRender();
+
+    xTrace("screen effects");
+    xScrFxUpdate(globals.camera.render_camera, dt);
+    xTrace("scene render");
+    zSceneRender();
+    xFontPrintTopText();
+    xDebugUpdate();
+
+    xTrace("end render");
+    iDrawEnd();
+    zCamEndRender();
+    iEnvEndRenderFX(nullptr);
+    RwGameCubeSetMinRetraceCount(globals.minRetraceCount);
+    showFrame();
+    xCameraFXEnd(*zCamGetMatrix(), globals.camera.render_camera);
+}
+
 void zGameLoop() {
     int32_t countdown = SETTLE_FRAMES;
     xTrace("play state");
@@ -696,35 +728,7 @@ void zGameLoop() {
             zCamUpdate(dt);
         }
 
-        xTrace("camera effects");
-        xCameraFXBegin(*zCamGetMatrix());
-        xCameraFXUpdate(*zCamGetMatrix(), globals.camera.render_camera, dt);
-        zScene_UpdateFlyToInterface(dt);
-
-        xTrace("prepare render");
-        zCamPrepareRender();
-        if (globals.sceneCur != nullptr && globals.sceneCur->preRenderEffects)
-            preRenderEffects();
-        else if (globals.sceneCur != nullptr)
-            // Only a portal's switch sets the flag, so a scene entered from the menu would
-            // never show its explosions.
-            zExplosion::pre_render();
-        beginRender();
-
-        xTrace("screen effects");
-        xScrFxUpdate(globals.camera.render_camera, dt);
-        xTrace("scene render");
-        zSceneRender();
-        xFontPrintTopText();
-        xDebugUpdate();
-
-        xTrace("end render");
-        iDrawEnd();
-        zCamEndRender();
-        iEnvEndRenderFX(nullptr);
-        RwGameCubeSetMinRetraceCount(globals.minRetraceCount);
-        showFrame();
-        xCameraFXEnd(*zCamGetMatrix(), globals.camera.render_camera);
+        zGameDrawFrame(dt);
 
         xTrace("music update");
         zMusicUpdate(dt);

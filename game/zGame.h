@@ -16,6 +16,10 @@ void zGameSetup();
 // Runs gameplay frames until the game leaves play (the Game mode with a state other than
 // play, game over or the idle state 4), then returns to its caller.
 void zGameLoop();
+// One frame's picture, as the game loop makes it after its updates: the camera effects, the
+// render preparation and the effects before it, the scene's passes and the top text, then
+// the frame shown on the screen (a retrace's wait without a scene).
+void zGameDrawFrame(float dt);
 // Leaves the scene.
 void zGameExit();
 

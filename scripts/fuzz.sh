@@ -63,6 +63,14 @@ source scripts/lib.sh
 opt="-O1 -gline-tables-only -DNDEBUG"
 [ $nobuild = 1 ] || CC=clang CXX=clang++ qv27_configure build/fuzz RelWithDebInfo -DQV27_SANITIZE=ON -DQV27_FUZZ=ON \
     -DQV27_TESTS=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt"
+# The longest input each target is given, where libFuzzer's own cap (1 MB, or the longest stored
+# input below that) would cut it: a whole scene pack of the demo (DM01 is about 1.1 MB, its
+# seeds with the effects' limits 1.2 MB) is read in full and mutated whole.
+maxLen() {
+    case $1 in
+    scene | pack) echo -max_len=1572864 ;;
+    esac
+}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     for f in fuzz/fuzz*.cpp; do
@@ -99,7 +107,7 @@ if [ $mode != fuzz ]; then
             cp "$root/fuzz/corpus/$t/${inputs[$i]}" "$probe/$t.inputs/"
         done
         if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            "./fuzz_$t" -seed=1 -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=20 \
+            "./fuzz_$t" -seed=1 -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=20 $(maxLen "$t") \
             -print_final_stats=1 -artifact_prefix="$probe/$t-" "$probe/$t" "$probe/$t.inputs" \
             >"$log" 2>&1; then
             failed+=("$t")
@@ -130,7 +138,7 @@ for t in "${targets[@]}"; do
     set +e
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "./fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=20 -print_final_stats=1 \
-        -artifact_prefix="findings/$t-" "${dict[@]}" "corpus/$t" "$root/fuzz/corpus/$t" "seeds/$t" \
+        $(maxLen "$t") -artifact_prefix="findings/$t-" "${dict[@]}" "corpus/$t" "$root/fuzz/corpus/$t" "seeds/$t" \
         >"$log" 2>&1
     status=$?
     set -e

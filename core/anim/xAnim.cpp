@@ -335,8 +335,12 @@ constexpr const char* kPatternChars = "#+*?{}()<>|;";
 
 // Table records: grown onto the heap's last block while a table reader asks for it. Sizes
 // stay multiples of 8 so the records keep their pointers aligned.
-void* tableAlloc(uint32_t size) {
-    size = (size + 7u) & ~7u;
+// Sizes come in 64 bits (counts from the animation tables decide some): one that does not fit
+// the heap's 32-bit sizes once rounded to 8 bytes is refused.
+void* tableAlloc(uint64_t bytes) {
+    if (bytes > 0xFFFFFFF8u)
+        return nullptr;
+    const uint32_t size = (static_cast<uint32_t>(bytes) + 7u) & ~7u;
     if (gxAnimUseGrowAlloc) {
         void* p = xMemGrowAlloc(gActiveHeap, size);
         if (p != nullptr && (reinterpret_cast<uintptr_t>(p) & 7u) == 0)
@@ -872,8 +876,8 @@ xAnimState* xAnimTableAddFileID(xAnimTable* table, xAnimFile* file, uint32_t sta
     if (subStateID != 0) {
         xAnimFileSet* set = s->MultiFile;
         if (set == nullptr) {
-            set = static_cast<xAnimFileSet*>(
-                tableAlloc(sizeof(xAnimFileSet) + subStateCount * sizeof(xAnimFileSetEntry)));
+            set = static_cast<xAnimFileSet*>(tableAlloc(
+                sizeof(xAnimFileSet) + uint64_t(subStateCount) * sizeof(xAnimFileSetEntry)));
             if (set == nullptr)
                 return s;
             set->Capacity = subStateCount;

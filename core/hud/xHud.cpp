@@ -21,6 +21,7 @@
 #include "platform/system/iSystem.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -478,6 +479,18 @@ void disableOnly(widget& w) {
 }
 void presetupOnly(widget& w) {
     w.presetup();
+}
+
+// The whole part of a meter's value, which comes from its record or from events: past the
+// 32-bit range it stops at the range's end, and a value that is not a number counts as 0.
+int32_t wholePart(float v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    if (v < -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
 }
 
 uint8_t alphaByte(float f) {
@@ -1001,7 +1014,7 @@ void fontMeterUpdate(widget& wb, float dt) {
     w.font.space = w.style.space;
     w.style.color.a = alphaByte(w.current.a * w.home_style.color.a + 0.5f);
     w.style.shadow_color.a = alphaByte(w.current.a * w.home_style.shadow_color.a + 0.5f);
-    const int32_t rounded = static_cast<int32_t>(w.value + 0.5f);
+    const int32_t rounded = wholePart(w.value + 0.5f);
     if (rounded != w.last_value) {
         std::snprintf(w.value_text, sizeof(w.value_text), "%d", rounded);
         w.last_value = rounded;
@@ -1185,7 +1198,9 @@ void fontMeterInit(xBase* object, xAssetView view, const xBaseKind&) {
     s.shadow_color = {a->shadow_color[0], a->shadow_color[1], a->shadow_color[2],
                       a->shadow_color[3]};
     w->home_style = s;
-    w->last_value = static_cast<int32_t>(w->value) - 20;
+    // Anything but the first value printed, so that the first update prints.
+    const int32_t whole = wholePart(w->value);
+    w->last_value = whole >= INT32_MIN + 20 ? whole - 20 : INT32_MAX;
     w->font = {};
     w->font.id = s.font;
     w->font.width = s.char_width;
@@ -1346,7 +1361,7 @@ void meter_widget::updater(float dt) {
         value = end_value;
         speed = 0.0f;
     }
-    if (static_cast<int32_t>(old) == static_cast<int32_t>(value) || meter == nullptr)
+    if (wholePart(old) == wholePart(value) || meter == nullptr)
         return;
     const uint32_t tick = falling ? meter->decrement_sound : meter->increment_sound;
     if (tick == 0 || !(ping_delay > tweak_min_ping_time))

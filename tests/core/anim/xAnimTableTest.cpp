@@ -314,6 +314,22 @@ TEST_F(xAnimTableTest, AFileSetFullToItsCapacityRefusesMore) {
     EXPECT_TRUE(a->Data == &f[0] || a->Data == &f[1]);
 }
 
+// A set's capacity comes from the animation table's record: one whose bytes pass 32 bits is
+// refused, not made small with that capacity.
+TEST_F(xAnimTableTest, AFileSetPastThirtyTwoBitsOfBytesIsRefused) {
+    const struct {
+        const char* name;
+        uint32_t count;
+    } cases[] = {{"A", 0x10000000u}, {"B", 0x0FFFFFFFu}, {"C", 0xFFFFFFFFu}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        xAnimState* a = state(c.name);
+        xAnimFile f = {};
+        EXPECT_EQ(xAnimTableAddFileID(table, &f, a->ID, 11, c.count), a);
+        EXPECT_EQ(a->MultiFile, nullptr);
+    }
+}
+
 TEST_F(xAnimTableTest, GrowAllocationKeepsRecordsUsable) {
     gxAnimUseGrowAlloc = 1;
     xAnimState* a = state("A");

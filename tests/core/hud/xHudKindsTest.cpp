@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,32 @@ TEST_F(xHudKindsTest, FontMeterFadesItsDigitsAndPrintsOnChange) {
     m->set_value_immediate(7.6f);
     update(DT);
     EXPECT_STREQ(m->value_text, "8");
+}
+
+// A record's start value that is not a number or lies past the 32-bit range: the meter counts
+// its whole part as 0 or the range's end, and still prints on its first update.
+TEST_F(xHudKindsTest, FontMeterStartValuesPastTheIntegerRange) {
+    const struct {
+        float start;
+        int32_t last;
+        const char* printed;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), -20, "0"},
+        {1e30f, INT32_MAX - 20, "2147483647"},
+        {std::numeric_limits<float>::infinity(), INT32_MAX - 20, "2147483647"},
+        {-1e30f, INT32_MAX, "-2147483648"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        recordBuilder r = meterRecord(352, c.start, 0, 99, 0, 0);
+        r.byte(107, 255);
+        auto* m = scene.make<font_meter_widget>(xHudFontMeterWidgetKind, r);
+        EXPECT_EQ(m->last_value, c.last);
+        m->enabled = 1;
+        m->current.a = 1.0f;
+        update(DT);
+        EXPECT_STREQ(m->value_text, c.printed);
+    }
 }
 
 TEST_F(xHudKindsTest, UnitMetersShowUpToSixAndFillFromEitherEnd) {
