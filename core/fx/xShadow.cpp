@@ -22,6 +22,7 @@
 #include "host/gfx/hostRwMatrix.h"
 #include "host/gfx/hostRwRaster.h"
 #include "host/gfx/hostRwRenderState.h"
+#include "host/os/hostOS.h"
 #include "platform/camera/iCamera.h"
 #include "platform/env/iEnv.h"
 #include "platform/mem/iMemMgr.h"
@@ -57,6 +58,14 @@ RwCamera* ShadowCamera = nullptr;
 RwRaster* ShadowCameraRaster = nullptr;
 RwRaster* sShadowDepthRaster = nullptr;
 RpWorld* sShadowWorld = nullptr;
+// The camera and its rasters lie in the console's memory, which a power-on lays out anew:
+// forget them there, destroy nothing.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    ShadowCamera = nullptr;
+    ShadowCameraRaster = nullptr;
+    sShadowDepthRaster = nullptr;
+    sShadowWorld = nullptr;
+});
 
 RwIm3DVertex gRenderBuffer[kBufferVerts];
 int sPending = 0;
@@ -548,11 +557,9 @@ void renderInstance(xModelInstance* m) {
 // ---- Shadow camera ------------------------------------------------------------------------
 
 void xShadowInit() {
-    // A restart of the kit has taken whatever an earlier start made: forget it, destroy nothing.
-    ShadowCamera = nullptr;
-    ShadowCameraRaster = nullptr;
-    sShadowDepthRaster = nullptr;
-    sShadowWorld = nullptr;
+    // The graphics start-up runs this twice in one power-on: the second start replaces what
+    // the first made instead of losing it.
+    destroyCamera();
     sBorderBlack = false;
     int size = kMaxSize;
     while (size > 640 || size > 480)

@@ -45,6 +45,8 @@ void copyName(char* dst, const char* src) {
     std::memset(dst + n, 0, rwTEXTUREBASENAMELENGTH - n);
 }
 
+int32_t sRastersAlive = 0;
+
 } // namespace
 
 RwRaster* RwRasterCreate(RwInt32 width, RwInt32 height, RwInt32 depth, RwInt32 flags) {
@@ -76,7 +78,12 @@ RwRaster* RwRasterCreate(RwInt32 width, RwInt32 height, RwInt32 depth, RwInt32 f
                 z[i] = 1.0f;
         }
     }
+    sRastersAlive++;
     return r;
+}
+
+int32_t hostRwRastersAlive() {
+    return sRastersAlive;
 }
 
 RwBool RwRasterDestroy(RwRaster* raster) {
@@ -86,6 +93,7 @@ RwBool RwRasterDestroy(RwRaster* raster) {
     hostRenderFlush();
     std::free(raster->pixels);
     RwFree(raster);
+    sRastersAlive--;
     return 1;
 }
 

@@ -58,6 +58,8 @@ struct RwRaster {
 // Width and height from 0 to 4096.
 RwRaster* RwRasterCreate(RwInt32 width, RwInt32 height, RwInt32 depth, RwInt32 flags);
 RwBool RwRasterDestroy(RwRaster* raster);
+// Host side: the rasters created and not destroyed yet.
+int32_t hostRwRastersAlive();
 RwUInt8* RwRasterLock(RwRaster* raster, RwUInt8 level, RwInt32 lockMode);
 RwRaster* RwRasterUnlock(RwRaster* raster);
 RwInt32 RwRasterGetWidth(const RwRaster* raster);

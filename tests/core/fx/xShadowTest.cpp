@@ -5,6 +5,7 @@
 #include "core/model/xModel.h"
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRpCollision.h"
+#include "host/gfx/hostRwRaster.h"
 #include "platform/model/iModel.h"
 #include "shadowFixture.h"
 
@@ -117,6 +118,19 @@ class shadowCamera : public shadowScene {
 };
 
 } // namespace
+
+// The graphics start-up starts the shadows twice in one power-on: the second start replaces
+// the first one's camera and its two rasters, and loses none of them.
+TEST_F(shadowCamera, ASecondStartReplacesTheFirstOnesCameraAndRasters) {
+    const int32_t rasters = hostRwRastersAlive();
+    xShadowInit();
+    ASSERT_NE(xShadowCameraGet(), nullptr);
+    ASSERT_NE(xShadowCameraRaster(), nullptr);
+    EXPECT_EQ(hostRwRastersAlive(), rasters);
+    xShadowShutdown();
+    EXPECT_EQ(hostRwRastersAlive(), rasters - 2); // the texture and the depth buffer
+    EXPECT_EQ(xShadowCameraGet(), nullptr);
+}
 
 TEST_F(shadowCamera, RadiusTwoStandsTheCameraFarAlongTheLightWithTightPlanes) {
     RwCamera* cam = xShadowCameraGet();
