@@ -24,11 +24,9 @@
 #include "game/zAssetTypes.h"
 #include "game/zGame.h"
 #include "game/zGlobals.h"
-#include "host/gfx/hostRpPlugins.h"
 #include "host/gfx/hostRwEngine.h"
 #include "host/video/hostVideo.h"
 #include "platform/file/iFile.h"
-#include "platform/mem/iMemMgr.h"
 #include "platform/system/iSystem.h"
 
 namespace qv27fuzz {
@@ -38,9 +36,8 @@ constexpr uint32_t kPictureWidth = 64;
 constexpr uint32_t kPictureHeight = 48;
 
 // The rendering kit as the game's start-up brings it up (its memory in the console's, the
-// plugins, opened and started with the effects' and shadows' start-up), on a small frame.
-// The kit's opening alone, not the whole second half of the start-up, which starts the
-// shadows a second time: the first shadow camera's pixels would be lost with every input.
+// plugins, then the second half: opened and started, the shadows and effects started), on a
+// small frame.
 inline void startKit() {
     FB_XRES = kPictureWidth;
     FB_YRES = kPictureHeight;
@@ -52,15 +49,9 @@ inline void startKit() {
     hooks.findAsset = xSTFindAsset;
     iSystemSetInitHooks(hooks);
     VIInit();
-    const RwMemoryFunctions mem{iMemMgrMalloc, iMemMgrFree, iMemMgrRealloc, iMemMgrCalloc};
-    if (!RwEngineInit(&mem, 1, 0xAE000))
-        std::abort();
-    for (RwBool (*attach)() :
-         {RpWorldPluginAttach, RpCollisionPluginAttach, RpMatFXPluginAttach, RpSkinPluginAttach,
-          RpHAnimPluginAttach, RpUserDataPluginAttach, RpPTankPluginAttach})
-        if (!attach())
-            std::abort();
-    if (iRenderWareInit2() != 0)
+    iSystemStartKit();
+    iSystemInitGraphics();
+    if (RwEngineGetStatus() != rwENGINESTATUSSTARTED)
         std::abort();
 }
 

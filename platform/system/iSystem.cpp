@@ -54,14 +54,6 @@ void attachPlugins() {
             return;
 }
 
-void startKit() {
-    RwMemoryFunctions mem{iMemMgrMalloc, iMemMgrFree, iMemMgrRealloc, iMemMgrCalloc};
-    if (RwEngineInit(&mem, 1, RW_RESOURCE_ARENA_SIZE)) {
-        RwResourcesSetArenaSize(RW_RESOURCE_ARENA_SIZE);
-        attachPlugins();
-    }
-}
-
 // A copy of the console's interlaced mode with the program's frame-buffer size: the
 // video interface stretches the 512-pixel-wide picture to the screen's width.
 RwEngineOpenParams openParams(bool pal, uint32_t width, uint32_t height) {
@@ -99,6 +91,14 @@ void iSystemSetInitHooks(const iSystemInitHooks& hooks) {
     sHooks = hooks;
 }
 
+void iSystemStartKit() {
+    RwMemoryFunctions mem{iMemMgrMalloc, iMemMgrFree, iMemMgrRealloc, iMemMgrCalloc};
+    if (RwEngineInit(&mem, 1, RW_RESOURCE_ARENA_SIZE)) {
+        RwResourcesSetArenaSize(RW_RESOURCE_ARENA_SIZE);
+        attachPlugins();
+    }
+}
+
 void iSystemInit(unsigned int) {
     GXSetMisc(1, 8);
     OSInit();
@@ -110,7 +110,7 @@ void iSystemInit(unsigned int) {
     runHook(sHooks.memInit);
     iTimeInit();
     runHook(sHooks.padInit);
-    startKit();
+    iSystemStartKit();
     runHook(sHooks.sndMgrInit);
 
     iTRCDisk::Init();
@@ -180,7 +180,7 @@ void iSystemGetWidthHeight(unsigned int& w, unsigned int& h, bool pal) {
 }
 
 void iSystemInitRWFailSafe() {
-    startKit();
+    iSystemStartKit();
     VITVFormat tv = VIGetTvFormat();
     bool pal = tv == VI_PAL || tv == VI_EURGB60;
     unsigned int w, h;

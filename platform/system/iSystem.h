@@ -40,6 +40,9 @@ struct iSystemInitHooks {
 
 void iSystemSetInitHooks(const iSystemInitHooks& hooks);
 
+// The rendering kit's part of the first half: the kit with its memory in the console's
+// memory managers and its plugins attached, not opened yet.
+void iSystemStartKit();
 // First half of the start-up; the argument has no effect.
 void iSystemInit(unsigned int);
 // Second half, after the main INI file has chosen the video system.
