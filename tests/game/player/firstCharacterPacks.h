@@ -5,16 +5,20 @@
 
 #include "core/anim/xAnim.h"
 #include "core/mem/xMemMgr.h"
+#include "core/mem/xMemPool.h"
+#include "core/model/xModel.h"
 #include "core/pack/packTest.h"
 #include "core/pack/xST.h"
 #include "core/str/xString.h"
 #include "core/util/xUtil.h"
 #include "game/zAssetTypes.h"
 #include "host/os/hostOS.h"
+#include "platform/model/iModel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace qv27test {
 
@@ -62,5 +66,37 @@ inline void unloadFirstCharacterPacks() {
 inline const void* firstCharacterAsset(const char* name) {
     return xSTFindAsset(xStrHash(name), nullptr);
 }
+
+// His body ("vq_body") played by a table of the loaded packs: a model instance over its bones
+// and one animation play from a pool of its own (the test gives it back, xAnimPoolFree, before
+// it unloads the packs). `drawn` readies the
+// instance to be drawn (bounded, evaluated, opaque, untinted). `play` is null when the body
+// or the play could not be had.
+struct firstCharacterBody {
+    std::vector<xMat4x3> mats;
+    xModelInstance model{};
+    xMemPool pool{};
+    xAnimPlay* play = nullptr;
+
+    explicit firstCharacterBody(xAnimTable* table, bool drawn = false) {
+        RpAtomic* atomic =
+            static_cast<RpAtomic*>(const_cast<void*>(firstCharacterAsset("vq_body")));
+        if (atomic == nullptr || iModelNumBones(atomic) == 0)
+            return;
+        mats.assign(iModelNumBones(atomic) + 1, g_I3);
+        model.Atomic = atomic;
+        model.Mat = mats.data();
+        model.BoneCount = static_cast<uint8_t>(iModelNumBones(atomic));
+        if (drawn) {
+            model.Flags = XMODEL_BOUNDED | XMODEL_EVAL;
+            model.Alpha = 1.0f;
+            model.RedMultiplier = model.GreenMultiplier = model.BlueMultiplier = 1.0f;
+        }
+        xAnimPoolInit(&pool, 1, 1, 1, 4);
+        play = xAnimPoolAlloc(&pool, nullptr, table, &model);
+    }
+    firstCharacterBody(const firstCharacterBody&) = delete;
+    firstCharacterBody& operator=(const firstCharacterBody&) = delete;
+};
 
 } // namespace qv27test

@@ -87,22 +87,12 @@ TEST(zEntPlayerAnimationDemo, TheBodyStandsWalksRunsAndJumpsByTheTable) {
     ASSERT_TRUE(qv27test::startKit(256, 128));
     ASSERT_NO_FATAL_FAILURE(loadFirstCharacterPacks());
     xAnimTable* t = static_cast<xAnimTable*>(xSTFindAsset(xStrHash("PlayerVQ"), nullptr));
-    RpAtomic* atomic = static_cast<RpAtomic*>(xSTFindAsset(xStrHash("vq_body"), nullptr));
     ASSERT_NE(t, nullptr);
-    ASSERT_NE(atomic, nullptr);
-    ASSERT_GT(iModelNumBones(atomic), 0u);
 
-    std::vector<xMat4x3> mats(iModelNumBones(atomic) + 1, g_I3);
-    xModelInstance body{};
-    body.Atomic = atomic;
-    body.Mat = mats.data();
-    body.Flags = XMODEL_BOUNDED | XMODEL_EVAL;
-    body.BoneCount = static_cast<uint8_t>(iModelNumBones(atomic));
-    body.Alpha = 1.0f;
-    body.RedMultiplier = body.GreenMultiplier = body.BlueMultiplier = 1.0f;
-    xMemPool pool{};
-    xAnimPoolInit(&pool, 1, 1, 1, 4);
-    xAnimPlay* play = xAnimPoolAlloc(&pool, nullptr, t, &body);
+    firstCharacterBody him(t, true);
+    xModelInstance& body = him.model;
+    std::vector<xMat4x3>& mats = him.mats;
+    xAnimPlay* play = him.play;
     ASSERT_NE(play, nullptr);
     EXPECT_STREQ(play->Single[0].State->Name, "Idle01");
 

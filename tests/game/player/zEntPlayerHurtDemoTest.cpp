@@ -98,16 +98,8 @@ TEST_F(zEntPlayerHurtDemo, HitAndDefeatStatesPlayTheirOwnShortAnimations) {
 // within the flinch (and the blend into it), not the idle's two seconds; at no health the
 // defeat's animation has stopped (the fade's cue) within its second.
 TEST_F(zEntPlayerHurtDemo, AHitStandsHimAgainAndADefeatStopsForTheFadeWithinTheirClips) {
-    RpAtomic* atomic = static_cast<RpAtomic*>(xSTFindAsset(xStrHash("vq_body"), nullptr));
-    ASSERT_NE(atomic, nullptr);
-    std::vector<xMat4x3> mats(iModelNumBones(atomic) + 1, g_I3);
-    xModelInstance body{};
-    body.Atomic = atomic;
-    body.Mat = mats.data();
-    body.BoneCount = static_cast<uint8_t>(iModelNumBones(atomic));
-    xMemPool pool{};
-    xAnimPoolInit(&pool, 1, 1, 1, 4);
-    xAnimPlay* play = xAnimPoolAlloc(&pool, nullptr, table, &body);
+    firstCharacterBody him(table);
+    xAnimPlay* play = him.play;
     ASSERT_NE(play, nullptr);
     xAnimSingle* single = &play->Single[0];
 
@@ -175,19 +167,10 @@ TEST_F(zEntPlayerHurtDemo, AHitStandsHimAgainAndADefeatStopsForTheFadeWithinThei
 // other poses), below from behind, as the game's camera mostly sees him.
 TEST_F(zEntPlayerHurtDemo, TheBodyFlinchesAtAHitAndFallsInADefeat) {
     ASSERT_TRUE(qv27test::startKit(512, 512));
-    RpAtomic* atomic = static_cast<RpAtomic*>(xSTFindAsset(xStrHash("vq_body"), nullptr));
-    ASSERT_NE(atomic, nullptr);
-    std::vector<xMat4x3> mats(iModelNumBones(atomic) + 1, g_I3);
-    xModelInstance body{};
-    body.Atomic = atomic;
-    body.Mat = mats.data();
-    body.Flags = XMODEL_BOUNDED | XMODEL_EVAL;
-    body.BoneCount = static_cast<uint8_t>(iModelNumBones(atomic));
-    body.Alpha = 1.0f;
-    body.RedMultiplier = body.GreenMultiplier = body.BlueMultiplier = 1.0f;
-    xMemPool pool{};
-    xAnimPoolInit(&pool, 1, 1, 1, 4);
-    xAnimPlay* play = xAnimPoolAlloc(&pool, nullptr, table, &body);
+    firstCharacterBody him(table, true);
+    xModelInstance& body = him.model;
+    std::vector<xMat4x3>& mats = him.mats;
+    xAnimPlay* play = him.play;
     ASSERT_NE(play, nullptr);
 
     qv27test::testCamera cam(512, 512);

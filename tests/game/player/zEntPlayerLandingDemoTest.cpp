@@ -48,20 +48,12 @@ struct landing {
 TEST(zEntPlayerLandingDemo, ALandingWhileMovingGoesOnWalkingOrRunningNotStanding) {
     ASSERT_NO_FATAL_FAILURE(loadFirstCharacterPacks(4));
     xAnimTable* t = static_cast<xAnimTable*>(xSTFindAsset(xStrHash("PlayerVQ"), nullptr));
-    RpAtomic* atomic = static_cast<RpAtomic*>(xSTFindAsset(xStrHash("vq_body"), nullptr));
     const void* idle = xSTFindAsset(xStrHash("VQ IDLE"), nullptr);
     ASSERT_NE(t, nullptr);
-    ASSERT_NE(atomic, nullptr);
     ASSERT_NE(idle, nullptr);
 
-    std::vector<xMat4x3> mats(iModelNumBones(atomic) + 1, g_I3);
-    xModelInstance body{};
-    body.Atomic = atomic;
-    body.Mat = mats.data();
-    body.BoneCount = static_cast<uint8_t>(iModelNumBones(atomic));
-    xMemPool pool{};
-    xAnimPoolInit(&pool, 1, 1, 1, 4);
-    xAnimPlay* play = xAnimPoolAlloc(&pool, nullptr, t, &body);
+    firstCharacterBody him(t);
+    xAnimPlay* play = him.play;
     ASSERT_NE(play, nullptr);
     xAnimSingle* single = &play->Single[0];
 
