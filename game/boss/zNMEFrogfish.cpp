@@ -474,6 +474,8 @@ void zNMEFrogfish::EnterState(eFFBossState s) {
         roarSounded = 0;
         break;
     case FFBOSS_FLINCH:
+        // Whatever state the strike came in, a teeter loop still playing ends with the flinch.
+        TeeterSoundStop();
         SoundPlayEffect(SND_YELP, -1.0f);
         PlayExplicitAnim(gHashFrogFishAnim[FFANIM_HIT], 1);
         OneLinerPlay(FFLINE_FF_HIT);

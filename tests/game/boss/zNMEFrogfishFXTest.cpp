@@ -387,6 +387,32 @@ TEST_F(FrogfishFXTest, EveryWayOutOfTheTeeterEndsItsLoop) {
     }
 }
 
+// The flinch stops a teeter loop itself, whichever state it is entered from: a loop whose
+// handle is still held outside the teeter does not outlive the strike.
+TEST_F(FrogfishFXTest, TheFlinchStopsATeeterLoopFromAnyState) {
+    f.sounds[FFSND_TEETER] = group(SHORT, 0, 128, 100.0f, 0, XSND_GROUP_LOOP, 0x6200);
+    for (eFFBossState from : {FFBOSS_WAIT, FFBOSS_CHARGE, FFBOSS_STOMP, FFBOSS_RECOVER,
+                              FFBOSS_TONGUE, FFBOSS_STUNNED, FFBOSS_TONGUE_HURT}) {
+        SCOPED_TRACE(from);
+        f.Reset();
+        f.mail(718);
+        f.pos() = kCentre;
+        f.EnterState(from);
+        ASSERT_EQ(f.state, from);
+        const iSndHandle loop = f.SoundPlayEffect(FFSND_TEETER, -1.0f);
+        ASSERT_NE(loop, -1);
+        f.teeterSound = loop;
+        step();
+        ASSERT_TRUE(xSndMgrIsPlaying(loop));
+        f.EnterState(FFBOSS_FLINCH);
+        ASSERT_EQ(f.state, FFBOSS_FLINCH);
+        EXPECT_EQ(f.teeterSound, -1);
+        step();
+        EXPECT_FALSE(xSndMgrIsPlaying(loop));
+        drainSounds();
+    }
+}
+
 class FrogfishLinesTest : public FrogfishFXTest {
   protected:
     void SetUp() override {
