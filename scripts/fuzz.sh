@@ -30,7 +30,7 @@ seconds=${1:-$([ $mode = fuzz ] && echo 180 || echo 3)}
 shift || true
 
 if [ $mode = fuzz ]; then
-    QV27_WANT_CCACHE=1 bash scripts/setup.sh
+    QV27_WANT_TESTS=1 QV27_WANT_CCACHE=1 bash scripts/setup.sh
     if ! command -v clang++ >/dev/null; then
         [ "$(id -u)" = 0 ] && apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang >/dev/null
     fi

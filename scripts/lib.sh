@@ -18,4 +18,9 @@ qv27_configure() {
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$cache" -DCMAKE_C_COMPILER_LAUNCHER="$cache")
     fi
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
+    # What the build goes without (CMake writes a line for each optional library it lacks).
+    local line
+    while IFS= read -r line; do
+        echo "qv27: this build lacks $line" >&2
+    done <"$dir/lacks.txt"
 }

@@ -6,7 +6,7 @@
 # SHA-256 sum of the sound in demo.wav.sha256).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+QV27_WANT_TESTS=1 bash scripts/setup.sh
 source scripts/lib.sh
 source scripts/demos.sh
 demo_row route

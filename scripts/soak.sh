@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 frames="${1:-100000}"
 case "$frames" in '' | *[!0-9]*) echo "usage: $0 [FRAMES]" >&2; exit 2 ;; esac
-QV27_WANT_CCACHE=1 bash scripts/setup.sh
+QV27_WANT_TESTS=1 QV27_WANT_CCACHE=1 bash scripts/setup.sh
 source scripts/lib.sh
 source scripts/demos.sh
 demo_row soakall

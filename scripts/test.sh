@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${QV27_TEST_BUILD_DIR:-build/test}
-QV27_WANT_CCACHE=1 QV27_WANT_XVFB=1 bash scripts/setup.sh
+QV27_WANT_TESTS=1 QV27_WANT_CCACHE=1 QV27_WANT_XVFB=1 bash scripts/setup.sh
 source scripts/lib.sh
 qv27_configure "$dir" Debug -DQV27_SANITIZE=ON
 cmake --build "$dir"

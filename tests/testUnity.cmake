@@ -33,10 +33,12 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
             return()
         endif()
         # A file that defines names of a named namespace (what a header of the tests declares)
-        # is compiled on its own.
+        # is compiled on its own; so is one that tests for an optional library, which alone
+        # sees its definition (qv27_optional_sources): a build without the library then
+        # recompiles that file and no batch.
         set(alone)
         foreach(src ${srcs})
-            file(STRINGS ${src} named REGEX "${QV27_TEST_NAMED_NAMESPACE}")
+            file(STRINGS ${src} named REGEX "${QV27_TEST_NAMED_NAMESPACE}|QV27_HAVE_")
             if(named)
                 list(APPEND alone ${src})
             endif()

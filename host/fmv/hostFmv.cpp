@@ -20,7 +20,7 @@ uint32_t sTrack = 0;
 int sOpen = 0;
 std::string sLastFailure; // the movie whose failure was reported last
 
-void* kitAlloc(uint32_t size) {
+[[maybe_unused]] void* kitAlloc(uint32_t size) { // unused without FFmpeg
     return sAlloc ? sAlloc(size) : std::malloc(size);
 }
 

@@ -4,6 +4,7 @@
 #include "game/zGame.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,7 @@ std::string copyOfDemo(const std::string& name) {
 } // namespace
 
 TEST(zMainDamagedData, TheIntactDemoPlaysWithoutComplaint) {
+    QV27_NEEDS_DEMO();
     runResult r = runOn(copyOfDemo("damaged_none"));
     EXPECT_EQ(r.result.exitCode, 0) << r.reports;
     EXPECT_NE(r.reports.find("scene DM01 loaded\n"), std::string::npos) << r.reports;
@@ -172,6 +174,7 @@ TEST(zMainDamagedData, TheIntactDemoPlaysWithoutComplaint) {
 }
 
 TEST(zMainDamagedData, EachDamageIsNamedAndStopsTheRunWhereTheGameCannotGoOn) {
+    QV27_NEEDS_DEMO();
     int i = 0;
     for (const damage& d : damages()) {
         std::string dir = copyOfDemo("damaged_" + std::to_string(i++));
@@ -195,6 +198,7 @@ TEST(zMainDamagedData, EachDamageIsNamedAndStopsTheRunWhereTheGameCannotGoOn) {
 // The menu scene the INI file names has no pack: the front end cannot start, and the run
 // stops naming the file instead of playing a black screen.
 TEST(zMainDamagedData, AMenuSceneWithoutItsPackStopsTheRun) {
+    QV27_NEEDS_DEMO();
     std::string dir = copyOfDemo("damaged_menu_scene");
     writeFile(dir + "/MENU.INI", "BOOT = DM01\nMNUS = MZUS\nMNUI = MNUI\nShowMenuOnBoot = 1\n");
     const uint32_t loaded = zGameScenesLoaded();
@@ -211,6 +215,7 @@ TEST(zMainDamagedData, AMenuSceneWithoutItsPackStopsTheRun) {
 // A soak list naming a scene without a pack: the switch to it is refused with one line, the
 // game plays on in the scene it was in, and only scenes that loaded are counted.
 TEST(zMainDamagedData, ASwitchToASceneWithoutItsPackStaysInTheScene) {
+    QV27_NEEDS_DEMO();
     std::string dir = copyOfDemo("damaged_soak_scene");
     writeFile(dir + "/MISS.INI",
               "BOOT = DM01 DM09\nMNUS = MNUS\nMNUI = MNUI\nShowMenuOnBoot = 1\n");

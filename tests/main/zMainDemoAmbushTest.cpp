@@ -4,9 +4,10 @@
 // wanderer, hurt by the sphere beside its point, yells, and the robots near it look about,
 // the ambush slammer among them (some ten seconds: a slammer answers a cheer only when idle
 // or on its round); back to idle, the sphere south-east of there cheers the ambush robot,
-// which taunts three loops facing him. Read frame by frame from the robots' brains; the leap, the fright and the taunt are
-// kept as golden pictures (tests/golden/ambush_leap.png, ambush_spooked.png,
-// ambush_taunt.png), renewed on purpose with QV27_RENEW_GOLDEN=1 running this test alone.
+// which taunts three loops facing him. Read frame by frame from the robots' brains; the leap, the
+// fright and the taunt are kept as golden pictures (tests/golden/ambush_leap.png,
+// ambush_spooked.png, ambush_taunt.png), renewed on purpose with QV27_RENEW_GOLDEN=1 running this
+// test alone.
 #include "core/behave/xBehaviour.h"
 #include "core/entity/xEnt.h"
 #include "game/enemy/goals/zNMEGoalAmbush.h"
@@ -17,6 +18,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,7 @@ void watch(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoAmbush, TheRobotLeapsOutLooksAboutAndTaunts) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("ambush_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("ambush", row));

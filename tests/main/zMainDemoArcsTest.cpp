@@ -14,6 +14,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ void watch(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoArcs, KnivesGolfDustJunkABombsBombletsAndZapBursts) {
+    QV27_NEEDS_DEMO();
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("arcs", row));
     sLog = {};

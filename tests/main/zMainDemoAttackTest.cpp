@@ -38,6 +38,7 @@
 #include "zMainDemoWatch.h"
 #include "testUtil.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -145,6 +146,7 @@ attackLog playAttacks(const demoRow& row, const std::string& pngDir) {
 } // namespace
 
 TEST(zMainDemoAttack, TheBashPushesTheHangingBoulderAndTheSpinPressesTheButton) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("attack_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("attack", row));
@@ -286,6 +288,7 @@ void watchGauntlet(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoAttack, TheUpgradedBashLeavesTheGauntletOnTheBoulderWhichGoesOffInTwoRings) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("gauntlet_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("attack/gauntlet", row));

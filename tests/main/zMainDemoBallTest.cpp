@@ -18,6 +18,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoBall, TheRollingBallPassesItsRingCourseToItsSuccess) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("ball_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("ball", row));

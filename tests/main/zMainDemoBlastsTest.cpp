@@ -16,6 +16,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoBlasts, TheScriptLaunchesEachHazardAtItsFrameAndTheExplosionAtHisFeetCostsAUnit) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("blasts_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("blasts", row));

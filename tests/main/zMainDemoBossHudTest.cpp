@@ -22,6 +22,7 @@
 #include "host/os/hostOS.h"
 #include "testDemoTable.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -227,17 +228,21 @@ void playBossStart(const char* name, int frames, const NMEHealthMeter::MeterData
 } // namespace
 
 TEST(zMainDemoBossHud, ThePointsStayClearOfTheFrogfishMeter) {
+    QV27_NEEDS_DEMO();
     playBossStart("frogfish", 150, frogfishMeter);
 }
 
 TEST(zMainDemoBossHud, ThePointsStayClearOfKorvishsMeterInTheJunkyard) {
+    QV27_NEEDS_DEMO();
     playBossStart("korvish1", 150, korvishMeter);
 }
 
 TEST(zMainDemoBossHud, ThePointsStayClearOfKorvishsMeterOnThePier) {
+    QV27_NEEDS_DEMO();
     playBossStart("korvish2", 150, korTooMeter);
 }
 
 TEST(zMainDemoBossHud, ThePointsStayClearOfZorvathsMeter) {
+    QV27_NEEDS_DEMO();
     playBossStart("zorvath", 150, zorvathMeter);
 }

@@ -10,6 +10,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,7 @@ void expectVec(const xVec3& v, const xVec3& want) {
 }
 
 TEST(zMainDemoBounds, TheCratesAndTheFigureTakeTheirBoxesFromTheirModels) {
+    QV27_NEEDS_DEMO();
     const sceneBounds s = playDemo(240);
     ASSERT_EQ(s.sceneID, xFourCC('D', 'M', '0', '1'));
     ASSERT_TRUE(s.crate1.found && s.crate2.found && s.figure.found);

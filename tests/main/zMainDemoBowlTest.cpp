@@ -24,6 +24,7 @@
 #include "zMainDemoWatch.h"
 #include "testUtil.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ bowlLog playBowl(const demoRow& row, const std::string& pngDir) {
 } // namespace
 
 TEST(zMainDemoBowl, TheBallRollsDownTheLaneAndKnocksTheCratesAway) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("bowl_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("bowl", row));
@@ -177,6 +179,7 @@ void watchSparks(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoBowl, TheUpgradedBallBurstsInSparks) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("bowl2_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("bowl2", row));
@@ -259,6 +262,7 @@ int laneBoardPixels(const pngPicture& p) {
 } // namespace
 
 TEST(zMainDemoBowl, TheWindUpLaysTheLaneOnTheFloorAhead) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("bowl_lane_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("bowl/lane", row));

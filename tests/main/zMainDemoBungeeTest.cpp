@@ -14,6 +14,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoBungee, TheHookCatchesHimHeBouncesAndLetsGoOntoTheDropPoint) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("bungee_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("bungee", row));

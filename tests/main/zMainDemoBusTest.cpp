@@ -10,6 +10,7 @@
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,7 @@ void watch(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoBus, TheRideSwitchesToTheSecondCharacterWhoPlaysOn) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("bus_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("bus", row));

@@ -16,6 +16,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,11 @@ static_assert(kZappers + kQuorvins + kSpinners + kSlammers + kTurrets == 32);
 
 struct busyLog {
     int frames = 0;
-    int mostRobots = 0;        // robots of the scene found in one frame
-    int mostHazards = 0;       // live hazards in one frame
-    std::set<int> zapping;     // zappers seen in their zap goal
+    int mostRobots = 0;          // robots of the scene found in one frame
+    int mostHazards = 0;         // live hazards in one frame
+    std::set<int> zapping;       // zappers seen in their zap goal
     std::set<int> quorvinFights; // quorvins seen in a fight goal (battle, zap, bomb, bowl)
-    std::set<int> spinning;    // spinners seen in their battle goal
+    std::set<int> spinning;      // spinners seen in their battle goal
     int healthStart = -1, healthLowest = 99;
     int mostTurretBalls = 0; // turret balls in flight in one frame
     int turretBlasts = 0;    // frames with a turret ball's blast
@@ -86,8 +87,8 @@ void watch(uint32_t) {
         if (zNMEQuorvin* q = robot<zNMEQuorvin>("QUORVIN", i)) {
             found++;
             const int32_t g = goalOf(q);
-            if (g == NME_GOAL_QUORV_BATTLE || g == NME_GOAL_QUORV_ZAP ||
-                g == NME_GOAL_QUORV_BOMB || g == NME_GOAL_QUORV_BOWL)
+            if (g == NME_GOAL_QUORV_BATTLE || g == NME_GOAL_QUORV_ZAP || g == NME_GOAL_QUORV_BOMB ||
+                g == NME_GOAL_QUORV_BOWL)
                 sLog.quorvinFights.insert(i);
         }
     for (int i = 1; i <= kSpinners; i++)
@@ -125,6 +126,7 @@ void watch(uint32_t) {
 } // namespace
 
 TEST(zMainDemoBusy, ThirtyTwoRobotsFightThePlayerWalkingAmongThem) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("busy_png");
     sLog = {};
     zMainRunWatch();

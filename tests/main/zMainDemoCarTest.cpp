@@ -14,6 +14,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ void watch(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoCar, TheCarDrivesOverEachSurfaceJumpsTheRampAndCrashesIntoTheWall) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("car_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("car", row));
@@ -223,6 +225,7 @@ void watchNitro(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoCar, TheHudCountsTheNitrosPickedUpAndFallsAsOneBoosts) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("car_nitro_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("car/nitro", row));

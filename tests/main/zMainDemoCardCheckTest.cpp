@@ -15,6 +15,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ void watch(uint32_t) {
 } // namespace
 
 TEST(zMainDemoCardCheck, NoCardIsAnsweredWithAAndTheDemoPlaysOn) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("cardcheck_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("cardcheck", row));
@@ -53,6 +55,7 @@ TEST(zMainDemoCardCheck, NoCardIsAnsweredWithAAndTheDemoPlaysOn) {
 }
 
 TEST(zMainDemoCardCheck, NoRoomAnsweredWithXEndsTheRunNamingTheCard) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("cardcheck_full");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("cardcheck/full", row));

@@ -15,6 +15,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,7 @@ void watch(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoCarry, TheSecondCharacterLiftsAStunnedRobotTurnsAndThrowsIt) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("carry_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("carry", row));

@@ -20,6 +20,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoCineFX, EachTriggeredCutsceneRunsItsEffectTable) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("cinefx_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("cinefx", row));

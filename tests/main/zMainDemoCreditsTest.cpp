@@ -14,6 +14,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoCredits, TheTitlesCreditsRollOverItAndReturnToIt) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("credits_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("credits", row));

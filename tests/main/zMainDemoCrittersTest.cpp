@@ -24,6 +24,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,7 @@ void watch(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoCritters, ACritterBitesTheJellyZapsAndTheMachineBirthsAndIsWrecked) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("critters_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("critters", row));

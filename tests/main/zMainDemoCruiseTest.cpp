@@ -17,6 +17,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoCruise, TheBubbleIsAimedFlownDetonatedAndSurveyed) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("cruise_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("cruise", row));

@@ -9,6 +9,7 @@
 #include "main/zMain.h"
 #include "platform/model/iCutscene.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,7 @@ constexpr uint32_t kCutsceneFrames = 150;
 } // namespace
 
 TEST(zMainDemoCutscene, ChunkOneHeldBackDelaysTheLoadButNotThePlay) {
+    QV27_NEEDS_DEMO();
     const demoToc& t = theDemoToc();
     ASSERT_TRUE(t.found);
     ASSERT_EQ(t.toc.numTime, 3u);
@@ -186,6 +188,7 @@ TEST(zMainDemoCutscene, ChunkOneHeldBackDelaysTheLoadButNotThePlay) {
 }
 
 TEST(zMainDemoCutscene, AChunkHeldBackDuringPlayHoldsThePictureOnceThenPlaysToTheEnd) {
+    QV27_NEEDS_DEMO();
     const demoToc& t = theDemoToc();
     ASSERT_TRUE(t.found);
     ASSERT_EQ(t.toc.numTime, 3u);

@@ -15,6 +15,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoDeath, AfterALostLifeThePadDrivesThePlayerAgain) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("death_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("death", row));

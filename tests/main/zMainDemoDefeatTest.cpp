@@ -21,6 +21,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,10 @@ namespace {
 
 struct defeatLog {
     int frames = 0;
-    int wounds = 0;           // entries into the wound goal
-    int firstHitPoints = -1;  // left after the first, once it stood idle again
-    bool wasWounded = false;  // in the wound goal the frame before
-    int hitFrame = -1; // the first frame in the wound goal of the last blow
+    int wounds = 0;          // entries into the wound goal
+    int firstHitPoints = -1; // left after the first, once it stood idle again
+    bool wasWounded = false; // in the wound goal the frame before
+    int hitFrame = -1;       // the first frame in the wound goal of the last blow
     float homeX = 0, homeZ = 0;
     float farthest = 0.0f; // the flight's farthest from home, flat
     float awayDot = 0.0f;  // that point's direction against the player's, at the hit
@@ -169,6 +170,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoDefeat, TheSpunRobotFliesDiesWithItsRewardAndGrowsBack) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("defeat_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("defeat", row));

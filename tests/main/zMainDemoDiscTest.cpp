@@ -17,6 +17,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoDisc, TheCoverMessageStandsWhileTheReadWaitsThenTheScenePlays) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("disc_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("disc", row));

@@ -15,6 +15,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,7 @@ void watch(uint32_t) {
 } // namespace
 
 TEST(zMainDemoEnemies, TheYardsEnemiesAreMadeFromTheirRecordsUpdatedAndDrawn) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("enemies_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("enemies", row));

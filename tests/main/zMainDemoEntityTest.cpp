@@ -18,6 +18,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoEntity, TheTriggerShowsTheLampWhileThePlatformIsInsideAndThePostHoldsOff) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("entity_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("entity", row));

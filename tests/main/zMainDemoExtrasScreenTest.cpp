@@ -16,6 +16,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoExtrasScreen, TheGridShowsWhatTheChestsUnlockACostumeSwitchesOnAndTheGalleryTurns) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("extras_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("extras", row));

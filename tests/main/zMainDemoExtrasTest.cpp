@@ -12,6 +12,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ std::vector<std::string> matches(const std::string& log, const std::string& patt
 // (through the front end), then the switches go forward to DM02, back to DM01 and, turning
 // random, to DM01 again.
 TEST(zMainDemoExtras, TheSoakRunSwitchesBetweenTheTwoScenes) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("demo_soak");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("soak", row));
@@ -152,6 +154,7 @@ const demoPadRun& theDemoPadRun() {
 // Paused after the picture of frame 300, the pad script holds L and R and types X X X X
 // Y Y Y Y, the maximum-health-slots cheat.
 TEST(zMainDemoExtras, TheDemoRunTypesTheHealthSlotsCheat) {
+    QV27_NEEDS_DEMO();
     const demoPadRun& run = theDemoPadRun();
     EXPECT_EQ(run.result.kind, HOST_STOP_POWER_OFF) << run.result.reason;
     EXPECT_EQ(run.cheatFlags, 0x100u);
@@ -162,6 +165,7 @@ TEST(zMainDemoExtras, TheDemoRunTypesTheHealthSlotsCheat) {
 // Start pauses the demo scene, the paused game shows dimmed, and a second Start plays on:
 // the demo's data stands in for the pause menu (its shade and its answer to Start).
 TEST(zMainDemoExtras, StartPausesTheDemoDimmedAndASecondStartPlaysOn) {
+    QV27_NEEDS_DEMO();
     const demoPadRun& run = theDemoPadRun();
     EXPECT_EQ(run.result.kind, HOST_STOP_POWER_OFF) << run.result.reason;
     ASSERT_EQ(run.samples.size(), 3u);

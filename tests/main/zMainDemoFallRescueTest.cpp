@@ -20,6 +20,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,7 @@ void watch(uint32_t frame) {
 class zMainDemoFallRescue : public ::testing::TestWithParam<fallCase> {};
 
 TEST_P(zMainDemoFallRescue, TheHandLiftsHimOutAndSetsHimDownAtTheCheckPoint) {
+    QV27_NEEDS_DEMO();
     const fallCase& c = GetParam();
     std::string folder = c.row;
     for (char& ch : folder)

@@ -17,6 +17,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,7 @@ constexpr int kDrawFrom = 930;
 } // namespace
 
 TEST(zMainDemoFire, TheTriggerLightsTheEmitterTheNearKelpBurnsAndTheSpinStrikesTheOther) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("fire_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("fire", row));

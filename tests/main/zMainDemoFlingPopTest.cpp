@@ -16,6 +16,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ struct flingPopLog {
     int flingerDeadFrame = -1, flingerAfterlifeFrame = -1;
     int popperHitFrame = -1, popperHitPoints = -1; // its first wound and the points it left
     int popperDeadFrame = -1, popperAfterlifeFrame = -1;
-    int popUps = 0; // its returns to battle after an evade
+    int popUps = 0;               // its returns to battle after an evade
     int32_t popperGoalBefore = 0; // its goal the frame before
     float popperToPlayerAtDeath = -1.0f;
     xVec3 popperDeadAt{};
@@ -197,6 +198,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoFlingPop, BlobsPuddlesRockFansAndThePopperChangingHoles) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("flingpop_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("flingpop", row));
@@ -261,6 +263,7 @@ TEST(zMainDemoFlingPop, BlobsPuddlesRockFansAndThePopperChangingHoles) {
 // to the third hole and spins it to its death. Each death pays its kind's points as reward
 // pickups that fly to him: 40 for the flinger, 65 for the second popper.
 TEST(zMainDemoFlingPop, HisBashesBeatTheFlingerAndHisSpinsThePopperItsRewardsCounted) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("flingbeat_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("flingbeat", row));

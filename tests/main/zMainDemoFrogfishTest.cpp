@@ -27,6 +27,7 @@
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -160,8 +161,7 @@ void watch(uint32_t frame) {
                 sLog.deadFrame = int(frame);
         }
     }
-    if (gCameraGroup != nullptr && gzBinaryCam != nullptr &&
-        gCameraGroup->current == gzBinaryCam) {
+    if (gCameraGroup != nullptr && gzBinaryCam != nullptr && gCameraGroup->current == gzBinaryCam) {
         if (sLog.bossCamFirst < 0)
             sLog.bossCamFirst = int(frame);
         sLog.bossCamFrames++;
@@ -204,6 +204,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("frogfish_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("frogfish", row));
@@ -294,9 +295,8 @@ TEST(zMainDemoFrogfish, TheFrogfishTeetersIsStruckThroughThreeStagesAndDies) {
     EXPECT_EQ(sLog.bossCamPriority, 5);
     EXPECT_LE(sLog.bossCamFirst, sLog.stageFrame[0] + 1);
     EXPECT_GE(sLog.bossCamFrames, sLog.dyingFrame - sLog.bossCamFirst);
-    const std::vector<int> firstTongue = {FFCAM_FOLLOW,         FFCAM_SHOW_APPROACH,
-                                          FFCAM_PAN_TO_PERCH,   FFCAM_HOLD_PERCH,
-                                          FFCAM_PAN_TO_PLAYER,  FFCAM_HOLD_TONGUE,
+    const std::vector<int> firstTongue = {FFCAM_FOLLOW,     FFCAM_SHOW_APPROACH, FFCAM_PAN_TO_PERCH,
+                                          FFCAM_HOLD_PERCH, FFCAM_PAN_TO_PLAYER, FFCAM_HOLD_TONGUE,
                                           FFCAM_FOLLOW};
     EXPECT_EQ(sLog.camStates, firstTongue) << "later tongue attacks stay in the follow state";
 

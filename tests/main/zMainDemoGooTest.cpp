@@ -13,6 +13,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,7 @@ void watch(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoGoo, FreezyFruitFreezesThePoolHeCrossesItAndItMelts) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("goo_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("goo", row));

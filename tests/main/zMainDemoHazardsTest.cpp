@@ -16,6 +16,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ constexpr int kEndFrame = 1400;
 } // namespace
 
 TEST(zMainDemoHazards, TheVentAndTheBoltEachHurtThePlayerOnceAndTheBoltThrowsHimBack) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("hazards_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("hazards", row));

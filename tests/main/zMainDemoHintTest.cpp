@@ -25,6 +25,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -36,21 +37,21 @@ using namespace qv27test;
 namespace {
 
 struct hintLog {
-    uint32_t promptFrame = 0;     // first frame her prompt text box was active
-    uint32_t shellOpenFrame = 0;  // first frame her shell was open (state 2)
-    uint32_t talkFrame = 0;       // first frame of the conversation (talk state 2)
-    uint32_t screenShownFrame = 0; // first frame her picture was shown (screen state 3)
-    uint32_t mouthFrames = 0;     // frames her mouth was open (the jaw value above 0)
-    uint32_t talkAnimFrames = 0;  // frames a talk animation played
-    std::string talkState;        // her animation state while it played
-    std::string afterTalkState;   // her animation state as the talk ended
-    uint32_t closingFrame = 0;    // first frame after the talk her shell was closing (state 3)
-    uint32_t closedFrame = 0;     // the first frame after that it was closed again
-    uint32_t celebrateFrame = 0;  // first frame the figure played "Celebration01"
-    uint32_t rewardFrames = 0;    // frames the reward camera was on
-    float celebrationMusic = -1.0f;    // the music's ramp target and time as it began
+    uint32_t promptFrame = 0;       // first frame her prompt text box was active
+    uint32_t shellOpenFrame = 0;    // first frame her shell was open (state 2)
+    uint32_t talkFrame = 0;         // first frame of the conversation (talk state 2)
+    uint32_t screenShownFrame = 0;  // first frame her picture was shown (screen state 3)
+    uint32_t mouthFrames = 0;       // frames her mouth was open (the jaw value above 0)
+    uint32_t talkAnimFrames = 0;    // frames a talk animation played
+    std::string talkState;          // her animation state while it played
+    std::string afterTalkState;     // her animation state as the talk ended
+    uint32_t closingFrame = 0;      // first frame after the talk her shell was closing (state 3)
+    uint32_t closedFrame = 0;       // the first frame after that it was closed again
+    uint32_t celebrateFrame = 0;    // first frame the figure played "Celebration01"
+    uint32_t rewardFrames = 0;      // frames the reward camera was on
+    float celebrationMusic = -1.0f; // the music's ramp target and time as it began
     float celebrationMusicTime = -1.0f;
-    uint32_t crateFrame = 0;      // first frame the crate was shown
+    uint32_t crateFrame = 0; // first frame the crate was shown
     bool seen = false;
 };
 
@@ -79,8 +80,9 @@ void watch(uint32_t frame) {
         return;
     sLog.seen = true;
     const xBase* pb = zSceneFindObject(xStrHash("HG01 PROMPT"));
-    const ztextbox* prompt =
-        pb != nullptr && pb->kind == &zTextBoxKind ? reinterpret_cast<const ztextbox*>(pb) : nullptr;
+    const ztextbox* prompt = pb != nullptr && pb->kind == &zTextBoxKind
+                                 ? reinterpret_cast<const ztextbox*>(pb)
+                                 : nullptr;
     if (sLog.promptFrame == 0 && prompt != nullptr && prompt->active())
         sLog.promptFrame = frame;
     if (sLog.shellOpenFrame == 0 && her->shellState == 2)
@@ -117,6 +119,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoHint, SheTalksFromHerShellAndTheFigureCelebrates) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("hint_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("hint", row));

@@ -17,6 +17,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoHit, TheWandererTakesOneBlowAndTheRobotsVanishAndComeBack) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("hit_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("hit", row));

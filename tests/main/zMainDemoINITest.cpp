@@ -5,6 +5,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ zPlayerCharData readDemoINI(const char* name) {
 } // namespace
 
 TEST(zMainDemoINI, BothINIFilesGiveTheFirstCharacterAWallJump) {
+    QV27_NEEDS_DEMO();
     for (const char* name : {"QV27.INI", "SOAK.INI"}) {
         const zPlayerCharData d = readDemoINI(name);
         EXPECT_FLOAT_EQ(d.Wall.height, 1.5f) << name;
@@ -43,6 +45,7 @@ TEST(zMainDemoINI, BothINIFilesGiveTheFirstCharacterAWallJump) {
 }
 
 TEST(zMainDemoINI, TheExtrasKeysFillTheExtrasList) {
+    QV27_NEEDS_DEMO();
     readDemoINI("QV27.INI");
     using namespace zUICustomExtrasManager;
     ASSERT_EQ(sNumExtras, 4);

@@ -28,6 +28,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,7 @@ void watch(uint32_t) {
 } // namespace
 
 TEST(zMainDemoKorvishSea, TheCruiseBubbleBeatsHimOnThePier) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("korvish2_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("korvish2", row));

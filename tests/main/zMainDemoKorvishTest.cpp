@@ -7,9 +7,9 @@
 // ball's touch 7, its lightning 1); each stage's health spent, the stage moves on with the
 // stage events counted by the scene's counters, and stage C's spent beats him: the Dead goal,
 // stage 5, the bat hidden, "Death" paying the player the 100 points of his link and playing his
-// death cutscene. A second, shorter run bowls at him instead of the first bubble. Read frame by frame from the
-// boss; the row's golden pictures (tests/golden/korvish1_*.png) are renewed on purpose with
-// QV27_RENEW_GOLDEN=1 running this test alone.
+// death cutscene. A second, shorter run bowls at him instead of the first bubble. Read frame by
+// frame from the boss; the row's golden pictures (tests/golden/korvish1_*.png) are renewed on
+// purpose with QV27_RENEW_GOLDEN=1 running this test alone.
 #include "core/entity/xEnt.h"
 #include "core/logic/xCounter.h"
 #include "game/boss/zNMEKorvish.h"
@@ -21,6 +21,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,7 @@ void watch(uint32_t) {
 } // namespace
 
 TEST(zMainDemoKorvish, TheCruiseBubbleBeatsHimThroughHisThreeStages) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("korvish1_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("korvish1", row));
@@ -176,7 +178,7 @@ TEST(zMainDemoKorvish, TheCruiseBubbleBeatsHimThroughHisThreeStages) {
     // level (8 -> 1); the ball's lightning strikes him in the air for 1 and beats him at once:
     // stage 5, whose record's health is the first stage's 16.
     const std::vector<std::pair<int, int>> steps = {{2, 16}, {2, 8},  {2, 0}, {3, 16}, {3, 8},
-                                                    {3, 0},  {4, 16}, {4, 8}, {4, 1}, {5, 16}};
+                                                    {3, 0},  {4, 16}, {4, 8}, {4, 1},  {5, 16}};
     EXPECT_EQ(sLog.steps, steps);
     // The bubble's hit started his reaction; the ball's touch found him in his leap and left
     // him there.
@@ -225,6 +227,7 @@ TEST(zMainDemoKorvish, TheCruiseBubbleBeatsHimThroughHisThreeStages) {
 // 16 -> 9, his hit reaction at once. The ball's lightning strikes him while that reaction
 // plays, which lets only kind 13 cost health, so 9 stays until the run's end.
 TEST(zMainDemoKorvish, TheBowlBallHitsHim) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("korvish1_bowl");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("korvish1", row));

@@ -13,6 +13,7 @@
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,7 @@ void expectTheSwing() {
 } // namespace
 
 TEST(zMainDemoLasso, WithHisTongueTipTheSecondCharacterSwingsOnHisTongue) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("lasso_png");
     ASSERT_NO_FATAL_FAILURE(play("lasso/tongue", dir));
     expectTheSwing();
@@ -120,6 +122,7 @@ TEST(zMainDemoLasso, WithHisTongueTipTheSecondCharacterSwingsOnHisTongue) {
 }
 
 TEST(zMainDemoLasso, WithoutTheTipTheSameSwingShowsTheRopeAndLoop) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("lasso_rope_png");
     ASSERT_NO_FATAL_FAILURE(play("lasso/rope", dir));
     expectTheSwing();

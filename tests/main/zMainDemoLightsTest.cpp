@@ -18,6 +18,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoLights, TheConeWatchesThePlayerAndSwitchesTheFlickerOnOverTheCyclingFloor) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("lights_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("lights", row));

@@ -20,6 +20,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoMenus, TheTitleOpensItsOptionsGoesBackAndStartsTheGame) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("menus_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("menus", row));

@@ -20,6 +20,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -111,6 +112,7 @@ movesLog playMoves(const demoRow& row, const std::string& pngDir) {
 } // namespace
 
 TEST(zMainDemoMoves, TheCourseIsClimbedSlidRiddenAndSprungFrom) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("moves_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("moves", row));

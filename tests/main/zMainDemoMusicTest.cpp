@@ -7,6 +7,7 @@
 #include "host/snd/hostSndOutput.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,7 @@ double highShare(const std::vector<double>& x) {
 } // namespace
 
 TEST(zMainDemoMusic, TheSongFromTheCutscenesEndAndTheWaterLoopUnderIt) {
+    QV27_NEEDS_DEMO();
     const std::string wav = scratchDir("demo_music") + "/demo.wav";
     std::snprintf(hostEditOptions().wavFile, sizeof(hostOptions::wavFile), "%s", wav.c_str());
     char err[256] = {};

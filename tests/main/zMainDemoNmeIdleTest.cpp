@@ -16,6 +16,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,7 @@ void watch(uint32_t) {
 } // namespace
 
 TEST(zMainDemoNmeIdle, TheYardsStillEnemiesLoopTheirIdleThroughTheirIdleGoal) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("nmeidle_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("nmeidle", row));

@@ -17,6 +17,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoOOB, TheHandLiftsThePlayerOutOfThePitAndSetsHimDownAtTheCheckPoint) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("oob_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("oob", row));

@@ -16,6 +16,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +81,8 @@ void watch(uint32_t frame) {
         log.inMove += s != nullptr && s->State != nullptr && s->State->ID == move;
         const float x = e.model->Mat->pos.x, z = e.model->Mat->pos.z;
         if (std::getenv("QV27_PATROL_TRACE") != nullptr && frame % 10 == 0)
-            std::fprintf(stderr, "frame %u %s goal %08x %.3f %.3f %.3f state %08x\n", frame, log.name,
-                         static_cast<unsigned>(gid), x, e.model->Mat->pos.y, z,
+            std::fprintf(stderr, "frame %u %s goal %08x %.3f %.3f %.3f state %08x\n", frame,
+                         log.name, static_cast<unsigned>(gid), x, e.model->Mat->pos.y, z,
                          s != nullptr && s->State != nullptr ? s->State->ID : 0u);
         float step = 0;
         if (log.hasLast) {
@@ -109,6 +110,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoPatrol, TheYardsRobotsPatrolTheSquareWanderAndIdle) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("patrol_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("patrol", row));

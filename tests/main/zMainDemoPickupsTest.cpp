@@ -13,6 +13,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ constexpr int kEndFrame = 1400;
 } // namespace
 
 TEST(zMainDemoPickups, TheShiniesGiveTheirPointsThePlateDropsOneAndTheTokenRuns) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("pickups_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("pickups", row));

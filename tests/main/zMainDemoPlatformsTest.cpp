@@ -19,6 +19,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoPlatforms, TheSeeSawTiltsTheBreakawayFallsAndTheLiftRisesAndBreaks) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("platforms_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("platforms", row));

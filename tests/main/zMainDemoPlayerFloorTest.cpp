@@ -9,6 +9,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,7 @@ playerState playDemo(int frames) {
 } // namespace
 
 TEST(zMainDemoPlayerFloor, ThePlayerStandsOnTheFloorInsteadOfFallingThroughIt) {
+    QV27_NEEDS_DEMO();
     // Standing at the portal's marker, after the pad was pulled out and plugged back in.
     const playerState s = playDemo(540);
     ASSERT_EQ(s.sceneID, xFourCC('D', 'M', '0', '1'));

@@ -25,6 +25,7 @@
 #include "main/zMain.h"
 #include "main/zMainRun.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,7 @@ double onsetAt(const std::string& wav, uint64_t at, uint64_t span) {
 } // namespace
 
 TEST(zMainDemoPlayerSound, FootstepsJumpsAndLandingsStartInTheFramesThePadScriptMakesThem) {
+    QV27_NEEDS_DEMO();
     // The presses of A in the pad script: the frames where A goes down.
     char err[512] = {};
     ASSERT_TRUE(hostPadLoadScript(QV27_DEMO_DIR "/DEMO.PAD", err, sizeof err)) << err;

@@ -20,6 +20,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoProps, TheSignFacesTheCameraAndTheSpinPressesTheButtonDown) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("props_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("props", row));

@@ -15,6 +15,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoRings, TheCourseRunsToItsSuccessWhichStopsTheTimerAndKeepsTheBestTime) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("rings_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("rings", row));

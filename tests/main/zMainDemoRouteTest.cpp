@@ -21,6 +21,7 @@
 #include "main/zMainRun.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,7 @@ routeLog playRoute(int frames) {
 } // namespace
 
 TEST(zMainDemoRoute, ThePlayerLandsOnTheCrateClimbsTheRampStopsAtTheWallAndReachesTheGoalOnce) {
+    QV27_NEEDS_DEMO();
     const routeLog r = playRoute(2300);
     ASSERT_TRUE(r.seenPlayer);
 

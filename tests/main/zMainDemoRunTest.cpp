@@ -6,6 +6,7 @@
 #include "game/zGameState.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ void watch(const char* step) {
 } // namespace
 
 TEST(zMainDemoRun, BootsIntoTheMenusIntroAndTitleThenItsPortalPlaysDM01) {
+    QV27_NEEDS_DEMO();
     gSeen.clear();
     gMenuFrames = 0;
     gLoads.clear();

@@ -26,6 +26,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,7 @@ void savedCard(const std::string& card, std::string* progress) {
 }
 
 TEST(zMainDemoSaves, AGameSavedAtTheGoalIsLoadedFromTheTitle) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("saves");
     const std::string card = dir + "/card";
     std::string saved;
@@ -217,6 +219,7 @@ void captureGoal() {
 }
 
 TEST(zMainDemoSaves, TheGoalCounterComesBackWithTheLoadedGame) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("saves_goal");
     const std::string card = dir + "/card";
     std::string saved;
@@ -226,8 +229,7 @@ TEST(zMainDemoSaves, TheGoalCounterComesBackWithTheLoadedGame) {
     sGoal = {};
     const demoRow load = rowOf("saves/load");
     runConsole({"-quiet", "-data=" QV27_DEMO_DIR, "-input=" QV27_DEMO_DIR "/" + load.pad,
-                "-frames=" + std::to_string(load.frames), "-save=" + card, "-nodraw",
-                "-threads=1"},
+                "-frames=" + std::to_string(load.frames), "-save=" + card, "-nodraw", "-threads=1"},
                [](int argc, char** argv) { zMain(argc, argv); });
     sGoalArmed = false;
     ASSERT_TRUE(sGoal.inDM01);
@@ -240,6 +242,7 @@ TEST(zMainDemoSaves, TheGoalCounterComesBackWithTheLoadedGame) {
 // The kill test's runs draw nothing: the game plays the same, frame for frame (the state and
 // the saved progress), only the pictures are left empty.
 TEST(zMainDemoSaves, ARunThatDrawsNothingPlaysTheSameGame) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("saves_nodraw");
     const demoRow save = rowOf("saves");
     ASSERT_TRUE(ranToItsEnd(runArgs(save, dir + "/a", dir + "/drawn.hash"), dir + "/drawn.log"));
@@ -319,6 +322,7 @@ void PrintTo(const killMoment& m, std::ostream* os) {
 class zMainDemoSavesKill : public ::testing::TestWithParam<killMoment> {};
 
 TEST_P(zMainDemoSavesKill, KilledWhileResavingLeavesTheOldGameOrTheNew) {
+    QV27_NEEDS_DEMO();
     const killMoment m = GetParam();
     const std::string dir = scratchDir("kill");
     const std::string oldCard = cardPath(dir + "/old", m.image);

@@ -13,6 +13,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoShots, KegsBurstOnThePlayerOrFlyBackFromHisSpinAndRocksBurst) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("shots_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("shots", row));

@@ -14,6 +14,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoShrapnel, TheCratesBreakBurstsIntoPiecesThatBounceAndFade) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("shrapnel_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("shrapnel", row));

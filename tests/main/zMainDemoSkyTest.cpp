@@ -20,6 +20,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,7 @@ std::vector<int> distanceFrom(const std::vector<bool>& mask, int w, int h, int c
 } // namespace
 
 TEST(zMainDemoSky, TheDomeIsDrawnFirstAtTheCameraAndNeverThroughTheBuckets) {
+    QV27_NEEDS_DEMO();
     sWatch = {};
     xTraceSet(onStep);
     hostAddShutdownHook(capture);
@@ -177,6 +179,7 @@ TEST(zMainDemoSky, TheDomeIsDrawnFirstAtTheCameraAndNeverThroughTheBuckets) {
 }
 
 TEST(zMainDemoSky, UnderTheCutsceneTheDomeIsDrawnAndThePaneBlooms) {
+    QV27_NEEDS_DEMO();
     sWatch = {};
     xTraceSet(onStep);
     // Ends in the opening cutscene (frames 206 to 355), just after the frame of the pane.

@@ -20,6 +20,7 @@
 #include "game/zGlobals.h"
 #include "testDemoTable.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoSlamFog, TheSlammerSlamsTheFoggerFogsAndHopsAndHisBlowsBeatThem) {
+    QV27_NEEDS_DEMO();
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("slamfog", row));
     const std::string dir = scratchDir("slamfog_png");

@@ -11,6 +11,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,7 @@ void watch(uint32_t) {
 } // namespace
 
 TEST(zMainDemoSoakPlayer, BothScenesHaveTheSamePlayerStandingUpright) {
+    QV27_NEEDS_DEMO();
     hostAddFrameEndObserver(watch);
     sSeen.clear();
     sArmed = true;

@@ -8,6 +8,7 @@
 #include "host/snd/hostSndOutput.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,7 @@ double loudness(const std::string& wav, uint32_t first, uint32_t last) {
 } // namespace
 
 TEST(zMainDemoSound, AGroupPlayedInTheDemoSceneIsInTheWavFromItsFrame) {
+    QV27_NEEDS_DEMO();
     const std::string wav = scratchDir("demo_sound") + "/run.wav";
     std::snprintf(hostEditOptions().wavFile, sizeof(hostOptions::wavFile), "%s", wav.c_str());
     char err[256] = {};

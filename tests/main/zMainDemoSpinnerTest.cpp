@@ -20,6 +20,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoSpinner, TheSpinnerFightsInItsArenaAndIsBeaten) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("spinner_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("spinner", row));

@@ -21,6 +21,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,10 @@ struct spitLog {
     int framesInPuddle = 0;     // frames his feet stood inside a puddle's radius
     float xAt470 = 0.0f;        // where his run took him
     float zAt470 = 0.0f;
-    int hitGobs = 0;            // most fragments at once after the blob burst on him
+    int hitGobs = 0;           // most fragments at once after the blob burst on him
     float hitGobsStart = 0.0f; // their highest point in the frame they burst
     float hitGobsHighest = -1e9f;
-    int phlegm = 0;             // most fragments at once after the frogfish blob landed
+    int phlegm = 0;              // most fragments at once after the frogfish blob landed
     bool fragmentsFound = false; // the four fragment assets were found for the scene
     bool frogSeen = false;
     bool frogPuddle = false; // a type-21 puddle after the frogfish blob flew
@@ -148,6 +149,7 @@ void watch(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoSpit, ABlobHitsHimPuddlesSpreadOneReachesHimASplatAndSpawnBallsArc) {
+    QV27_NEEDS_DEMO();
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("spit", row));
     sLog = {};

@@ -13,6 +13,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,7 @@ stackState playDemo(int frames) {
 } // namespace
 
 TEST(zMainDemoStack, TheCrateRestsOnTheRampAndRaysFindTheLevelsSurfaces) {
+    QV27_NEEDS_DEMO();
     const stackState s = playDemo(300);
     ASSERT_EQ(s.sceneID, xFourCC('D', 'M', '0', '1'));
     ASSERT_TRUE(s.found);

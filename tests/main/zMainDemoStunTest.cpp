@@ -15,6 +15,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ void watch(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoStun, TheBellyFlopThrowsThreeRingsAndTheSnowBoxSnows) {
+    QV27_NEEDS_DEMO();
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("stun", row));
     sLog = {};

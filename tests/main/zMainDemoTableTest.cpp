@@ -2,6 +2,7 @@
 // pictures, the golden files they name, the program's arguments with {data} and {out}; a row
 // the table lacks fails the test that asks for it, naming it.
 #include "testDemoTable.h"
+#include "testLacks.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 using namespace qv27test;
 
 TEST(zMainDemoTable, ARowGivesItsRunItsPicturesAndTheGoldensTheyName) {
+    QV27_NEEDS_DEMO();
     demoRow attack;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("attack", attack));
     EXPECT_EQ(attack.ini, "-");
@@ -52,6 +54,7 @@ TEST(zMainDemoTable, ARowGivesItsRunItsPicturesAndTheGoldensTheyName) {
 }
 
 TEST(zMainDemoTable, ARowOrAPictureTheTableLacksFailsNamingIt) {
+    QV27_NEEDS_DEMO();
     EXPECT_FATAL_FAILURE(
         {
             demoRow row;

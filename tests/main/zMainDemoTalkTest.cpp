@@ -14,6 +14,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,7 @@ constexpr int kEndFrame = 1130;
 } // namespace
 
 TEST(zMainDemoTalk, TheQuestionHoldsThePlayerAndYesHidesTheCrates) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("talk_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("talk", row));

@@ -11,6 +11,7 @@
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,7 @@ void watch(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoTeleport, TheBoxesOpenSwallowThePlayerAndThrowHimOutOfTheOther) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("teleport_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("teleport", row));

@@ -14,6 +14,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,7 @@ void watch(uint32_t f) {
 } // namespace
 
 TEST(zMainDemoThrow, TheSecondCharacterStacksFruitThrowsACrateAndPressesAButtonWithFruit) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("throw_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("throw", row));

@@ -18,6 +18,7 @@
 #include "game/zGlobals.h"
 #include "testDemoTable.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ namespace {
 
 struct tikiLog {
     int frames = 0;
-    int stackBroken[3] = {-1, -1, -1}; // the frame each of the stack's tikis died
+    int stackBroken[3] = {-1, -1, -1};           // the frame each of the stack's tikis died
     float lowestMiddle = 1e9f, lowestTop = 1e9f; // their lowest bottoms while alive
     float middleAtEnd = 0, topAtEnd = 0;
     int topOnMiddle = 0;   // frames the top rested on the middle one
@@ -45,13 +46,13 @@ struct tikiLog {
     int stoneDead = -1;
     // At the spin: how far the stone tiki's and the stack bottom's boxes lay from the player.
     float spinToStone = -1.0f, spinToBottom = -1.0f;
-    int plateDownFrom = -1;   // the first frame the plate was down
-    int plateDownFrames = 0;  // frames it was down while the stone tiki lived
-    int plateUpAgain = -1;    // the first frame it was up again after the stone tiki died
+    int plateDownFrom = -1;  // the first frame the plate was down
+    int plateDownFrames = 0; // frames it was down while the stone tiki lived
+    int plateUpAgain = -1;   // the first frame it was up again after the stone tiki died
     float plateLowest = 1e9f, plateAtEnd = 0; // its model's height
-    int bubbleFlying = -1;    // the first frame the cruise bubble flew
-    int bubbleBlast = -1;     // the first frame of its blast
-    int loveyRode = 0; // frames the rider rested on the lovey
+    int bubbleFlying = -1;                    // the first frame the cruise bubble flew
+    int bubbleBlast = -1;                     // the first frame of its blast
+    int loveyRode = 0;                        // frames the rider rested on the lovey
     // The lovey's glide: its farthest x each way, its longest step across the floor in a
     // frame, its lowest and highest height; the rider riding it: the most its bottom stood
     // off the lovey's top, and the most its offset across the floor from the lovey changed.
@@ -89,7 +90,8 @@ void watch(uint32_t frame) {
         quiet == nullptr || stone == nullptr || lovey == nullptr || rider == nullptr)
         return;
     sLog.frames++;
-    if (std::getenv("QV27_TIKIS_TRACE") != nullptr && frame % 10 == 0 && globals.player.ent != nullptr) {
+    if (std::getenv("QV27_TIKIS_TRACE") != nullptr && frame % 10 == 0 &&
+        globals.player.ent != nullptr) {
         const xVec3 p = globals.player.ent->model->Mat->pos;
         std::fprintf(stderr,
                      "frame %u player %.2f %.2f %.2f stack %.2f/%x %.2f/%x %.2f/%x thunder %08X "
@@ -98,8 +100,8 @@ void watch(uint32_t frame) {
                      stack[1]->ent.bound.box.box.lower.y, stack[1]->tikiFlags,
                      stack[2]->ent.bound.box.box.lower.y, stack[2]->tikiFlags,
                      unsigned(thunder->GIDOfActive()), quiet->ent.model->Scale.x, stone->tikiFlags,
-                     lovey->ent.model->Mat->pos.x, lovey->ent.model->Mat->pos.y,
-                     rider->numParents, zEntPlayerHealth(), demoStateName(globals.player.ent));
+                     lovey->ent.model->Mat->pos.x, lovey->ent.model->Mat->pos.y, rider->numParents,
+                     zEntPlayerHealth(), demoStateName(globals.player.ent));
     }
     for (int i = 0; i < 3; i++)
         if (sLog.stackBroken[i] < 0 && (stack[i]->tikiFlags & TIKI_DEATH_FIELD) != 0)
@@ -197,13 +199,13 @@ void watch(uint32_t frame) {
         const xEnt* pl = globals.player.ent;
         const xVec3 at = pl != nullptr && pl->model != nullptr ? pl->model->Mat->at : xVec3{};
         const xVec3* bubble = cruise_bubble::location();
-        std::fprintf(stderr,
-                     "frame %u plate %d %.3f stone %.2f facing %.2f %.2f bubble %d %.2f %.2f %.2f\n",
-                     frame, e != nullptr ? int(reinterpret_cast<const _zEntButton*>(e)->state) : -1,
-                     e != nullptr && e->model != nullptr ? e->model->Mat->pos.y : 0.0f,
-                     stone->ent.bound.box.box.lower.y, at.x, at.z, missile,
-                     bubble != nullptr ? bubble->x : 0.0f, bubble != nullptr ? bubble->y : 0.0f,
-                     bubble != nullptr ? bubble->z : 0.0f);
+        std::fprintf(
+            stderr, "frame %u plate %d %.3f stone %.2f facing %.2f %.2f bubble %d %.2f %.2f %.2f\n",
+            frame, e != nullptr ? int(reinterpret_cast<const _zEntButton*>(e)->state) : -1,
+            e != nullptr && e->model != nullptr ? e->model->Mat->pos.y : 0.0f,
+            stone->ent.bound.box.box.lower.y, at.x, at.z, missile,
+            bubble != nullptr ? bubble->x : 0.0f, bubble != nullptr ? bubble->y : 0.0f,
+            bubble != nullptr ? bubble->z : 0.0f);
     }
 }
 
@@ -221,6 +223,7 @@ tikiLog play(uint32_t scene, const std::string& dir, const demoRow& row) {
 } // namespace
 
 TEST(zMainDemoTikis, TheStackFallsTheFuseBlowsAndTheQuietOneShrinksAway) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("tikis_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("tikis", row));
@@ -255,9 +258,10 @@ TEST(zMainDemoTikis, TheStackFallsTheFuseBlowsAndTheQuietOneShrinksAway) {
     // The rider rides the lovey the whole run.
     EXPECT_GT(log.loveyRode, 800);
     if (std::getenv("QV27_TIKIS_TRACE") != nullptr)
-        std::fprintf(stderr, "lovey x %.3f..%.3f y %.3f..%.3f step %.4f | rider gap %.4f slip %.4f\n",
-                     log.loveyXMin, log.loveyXMax, log.loveyYMin, log.loveyYMax,
-                     log.loveyStepMost, log.riderGapMost, log.riderSlipMost);
+        std::fprintf(stderr,
+                     "lovey x %.3f..%.3f y %.3f..%.3f step %.4f | rider gap %.4f slip %.4f\n",
+                     log.loveyXMin, log.loveyXMax, log.loveyYMin, log.loveyYMax, log.loveyStepMost,
+                     log.riderGapMost, log.riderSlipMost);
     // The lovey glides at 1 unit a second between its two points 3 apart, bobbing 0.2 up
     // and down; the rider stays on its top and moves with it across the floor.
     EXPECT_NEAR(log.loveyXMax - log.loveyXMin, 3.0f, 0.01f) << "the lovey never glided";
@@ -279,6 +283,7 @@ TEST(zMainDemoTikis, TheStackFallsTheFuseBlowsAndTheQuietOneShrinksAway) {
 }
 
 TEST(zMainDemoTikis, InBB04TheStackBreaksOnLanding) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("tikis_bb04_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("tikis/bb04", row));

@@ -18,6 +18,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoTurrets, ABallHitsTheSpinKillsTheBarrelTheSteamKnocksAndTheTurnerDies) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("turrets_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("turrets", row));

@@ -14,6 +14,7 @@
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoWaterfall, TheTriggerSwitchesTheFallOffAndOnAgain) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("waterfall_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("waterfall", row));

@@ -23,6 +23,7 @@
 #include "testDemoTable.h"
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,10 @@ namespace {
 
 struct zapLog {
     int frames = 0;
-    int awareFrame = -1;  // the zapper aware
-    int zapFrame = -1;    // its zap goal pushed
-    int scanFrames = 0;   // charging frames with the scanning lasers drawn
-    int fireFrame = -1;   // the first firing frame
+    int awareFrame = -1; // the zapper aware
+    int zapFrame = -1;   // its zap goal pushed
+    int scanFrames = 0;  // charging frames with the scanning lasers drawn
+    int fireFrame = -1;  // the first firing frame
     int healthStart = -1, healthEnd = -1, healthLeast = -1;
     float rotorMax = 0.0f; // the quorvin's rotor angle seen
     // The spin at the zapper: its first wounded frame and the fewest hit points it had.
@@ -99,7 +100,8 @@ void watch(uint32_t frame) {
         sLog.awareFrame = int(frame);
     if (g == NME_GOAL_ZAP_ZAP && sLog.zapFrame < 0)
         sLog.zapFrame = int(frame);
-    if (z->zapgun.mode == ZapGun::ZAP_MODE_SHOOT && z->zapgun.stage == 0 && z->zapgun.cnt_beams == 7)
+    if (z->zapgun.mode == ZapGun::ZAP_MODE_SHOOT && z->zapgun.stage == 0 &&
+        z->zapgun.cnt_beams == 7)
         sLog.scanFrames++;
     if (z->zapgun.IsFiring() && sLog.fireFrame < 0)
         sLog.fireFrame = int(frame);
@@ -170,17 +172,18 @@ void watch(uint32_t frame) {
         const xVec3& pp = player->model->Mat->pos;
         const xVec3 zp = z->ent.model != nullptr ? z->ent.model->Mat->pos : xVec3{};
         const xVec3 qp = q->ent.model != nullptr ? q->ent.model->Mat->pos : xVec3{};
-        const xAnimState* st = player->model->Anim != nullptr &&
-                                       player->model->Anim->Single != nullptr
-                                   ? player->model->Anim->Single->State
-                                   : nullptr;
+        const xAnimState* st =
+            player->model->Anim != nullptr && player->model->Anim->Single != nullptr
+                ? player->model->Anim->Single->State
+                : nullptr;
         std::fprintf(stderr,
                      "frame %u player %.2f %.2f %.2f %s health %d points %u | zapper %.2f %.2f "
                      "%.2f goal %x stage %d hp %d | quorvin %.2f %.2f %.2f goal %x hp %d bomb %d "
                      "haz %d %d",
-                     frame, pp.x, pp.y, pp.z, st != nullptr ? st->Name : "-", health, globals.player.shinyPoints,
-                     zp.x, zp.y, zp.z, g & 0xFF, z->zapgun.stage, z->hitPoints, qp.x, qp.y, qp.z,
-                     qg & 0xFF, q->hitPoints, sLog.bombFrame, haz.bombs, haz.bomblets);
+                     frame, pp.x, pp.y, pp.z, st != nullptr ? st->Name : "-", health,
+                     globals.player.shinyPoints, zp.x, zp.y, zp.z, g & 0xFF, z->zapgun.stage,
+                     z->hitPoints, qp.x, qp.y, qp.z, qg & 0xFF, q->hitPoints, sLog.bombFrame,
+                     haz.bombs, haz.bomblets);
         if (ball != nullptr && ball->ent.model != nullptr)
             std::fprintf(stderr, " | ball %.2f %.2f %.2f flags %x vel %.2f %.2f %.2f",
                          ball->ent.model->Mat->pos.x, ball->ent.model->Mat->pos.y,
@@ -193,6 +196,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoZappers, TheZapperZapsThePlayerWhoBeatsItAndTheQuorvinWhileItBombsHim) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("zappers_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("zappers", row));

@@ -22,6 +22,7 @@
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -200,8 +201,8 @@ void watch(uint32_t frame) {
             const xVec3& at = z->fire_mat.at;
             const float along = d.x * at.x + d.y * at.y + d.z * at.z;
             const xVec3 off = d - at * along;
-            sLog.smokeFromBeam = std::max(
-                sLog.smokeFromBeam, std::sqrt(off.x * off.x + off.y * off.y + off.z * off.z));
+            sLog.smokeFromBeam = std::max(sLog.smokeFromBeam,
+                                          std::sqrt(off.x * off.x + off.y * off.y + off.z * off.z));
         }
     }
     if (smoke > 0) {
@@ -225,6 +226,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoZorvHit, TheHoseAndTheBeamHurtHimTheTauntDrawsGhostsAndTheBurnMarkSmokes) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("zorvhit_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("zorvhit", row));

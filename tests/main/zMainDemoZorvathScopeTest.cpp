@@ -19,6 +19,7 @@
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,9 @@ void watch(uint32_t frame) {
     const RpAtomic* porthole = r.view_atomics[2];
     if (porthole != nullptr && porthole->geometry != nullptr &&
         porthole->geometry->matList.numMaterials > 0)
-        sLog.portholeShowsPicture = porthole->geometry->matList.materials[0]->texture ==
-                                        r.view_texture.texture &&
-                                    r.view_texture.texture != nullptr;
+        sLog.portholeShowsPicture =
+            porthole->geometry->matList.materials[0]->texture == r.view_texture.texture &&
+            r.view_texture.texture != nullptr;
     const RwRaster* pic = r.view_texture.raster;
     if (pic == nullptr || pic->pixels == nullptr || pic->width != kPicture ||
         pic->height != kPicture)
@@ -84,9 +85,14 @@ void watch(uint32_t frame) {
     hostRwCamProjectionSet(proj, cam);
     const xMat4x3& b = z->beam_mat; // the scope offset is (0, 0, 0)
     const float k = 0.6f * kDiscRadius;
-    const float pts[][2] = {{k, k}, {-k, k}, {k, -k}, {-k, -k},
-                            {0.5f * k, 0.8f * k}, {-0.8f * k, 0.5f * k},
-                            {0.5f * k, -0.8f * k}, {-0.8f * k, -0.5f * k}};
+    const float pts[][2] = {{k, k},
+                            {-k, k},
+                            {k, -k},
+                            {-k, -k},
+                            {0.5f * k, 0.8f * k},
+                            {-0.8f * k, 0.5f * k},
+                            {0.5f * k, -0.8f * k},
+                            {-0.8f * k, -0.5f * k}};
     for (const auto& p : pts) {
         const xVec3 w = b.pos + b.right * p[0] + b.up * p[1] + b.at * kDiscOut;
         const RwV3d d = {w.x - ltm->pos.x, w.y - ltm->pos.y, w.z - ltm->pos.z};
@@ -106,16 +112,19 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoZorvathScope, ThePortholeShowsTheBossEyesPictureInThePointOfViewPhase) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("zorvath_scope_png");
     sLog = {};
     drawFrom(kFrame - kDrawLead, kFrame);
     zMainRunWatch();
     hostAddFrameObserver(watch);
     sArmed = true;
-    const std::vector<std::string> args = {
-        "-data=" QV27_DEMO_DIR, "-ini=ZORVATH.INI", "-input=" QV27_DEMO_DIR "/ZORVATH.PAD",
-        "-frames=" + std::to_string(kFrame + 1), "-png=" + std::to_string(kFrame),
-        "-pngdir=" + dir};
+    const std::vector<std::string> args = {"-data=" QV27_DEMO_DIR,
+                                           "-ini=ZORVATH.INI",
+                                           "-input=" QV27_DEMO_DIR "/ZORVATH.PAD",
+                                           "-frames=" + std::to_string(kFrame + 1),
+                                           "-png=" + std::to_string(kFrame),
+                                           "-pngdir=" + dir};
     runConsole(args, [](int argc, char** argv) { zMain(argc, argv); });
     sArmed = false;
 

@@ -28,6 +28,7 @@
 #include "testGolden.h"
 #include "zMainDemoWatch.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -60,15 +61,15 @@ struct zorvLog {
     std::vector<int> volleysToTaunt;   // fire attacks begun since the previous taunt (or start)
     std::vector<int> povStarts;        // every point-of-view phase's first frame
     int volleysSinceTaunt = 0;
-    std::vector<int> stunFrames;       // every stun's first frame
-    int restAtSecondPov = -1;          // deflectors at rest as the second phase began
+    std::vector<int> stunFrames;                    // every stun's first frame
+    int restAtSecondPov = -1;                       // deflectors at rest as the second phase began
     int turnedAgainFrame[5] = {-1, -1, -1, -1, -1}; // first frame off its rest in that phase
     int tauntFrame = -1, tauntEndFrame = -1;
-    uint32_t tauntCamMode = 99;         // the camera mode during the taunt
+    uint32_t tauntCamMode = 99; // the camera mode during the taunt
     int povFrame = -1, povCamFrames = 0, povFrames = 0;
-    int shots = 0;                      // point-of-view shots fired
+    int shots = 0;                             // point-of-view shots fired
     int turnedFrame[5] = {-1, -1, -1, -1, -1}; // each deflector's first frame off its rest
-    int reflectFrame = -1;              // the shot that ran on along the deflectors
+    int reflectFrame = -1;                     // the shot that ran on along the deflectors
     uint32_t reflectUpright = 0, reflectReflected = 0;
     int stunFrame = -1;
     uint32_t stunFrom = 0;
@@ -222,8 +223,8 @@ void watch(uint32_t frame) {
     if (stage == sLog.lastStage && z->stage_hp[stage] != sLog.lastHp)
         sLog.hits.push_back({f, sLog.lastState, stage, sLog.lastHp, z->stage_hp[stage]});
     else if (stage != sLog.lastStage)
-        sLog.hits.push_back({f, sLog.lastState, sLog.lastStage, sLog.lastHp,
-                             z->stage_hp[sLog.lastStage]});
+        sLog.hits.push_back(
+            {f, sLog.lastState, sLog.lastStage, sLog.lastHp, z->stage_hp[sLog.lastStage]});
     sLog.lastState = st;
     sLog.lastStage = stage;
     sLog.lastHp = z->stage_hp[stage];
@@ -232,6 +233,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoZorvath, ThePadDodgesHisFireTurnsTheDeflectorsAndStrikesHisBucketUntilDeath) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("zorvath_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("zorvath", row));

@@ -4,6 +4,7 @@
 #include "main/zMain.h"
 #include "testUtil.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ hostRunResult shortRun() {
 } // namespace
 
 TEST(zMainDrawFrom, ARunEndingBeforeItsStretchLeavesTheNextRunDrawingEveryFrame) {
+    QV27_NEEDS_DEMO();
     // The stretch starts past the run's end (as a picture run switched off at its last
     // picture leaves an open-ended one): the run draws nothing after its first frame.
     drawFrom(500);

@@ -3,6 +3,7 @@
 // picture and game state hash as in tests/golden/demo.hash, through the scene's start, the
 // intro cutscene and the way to the portal.
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ class drawThreads : public ::testing::TestWithParam<int> {};
 } // namespace
 
 TEST_P(drawThreads, TheDemoPlaysTheKeptReplay) {
+    QV27_NEEDS_DEMO();
     const int threads = GetParam();
     const std::string dir = scratchDir("drawThreads_" + std::to_string(threads));
     const std::string hashFile = dir + "/replay.hash";
@@ -66,8 +68,8 @@ TEST(drawThreadsOption, OutOfRangeCountsAreRefusedWithStatusTwo) {
     for (const char* arg : {"-threads=257", "-threads=-1", "-threads=1000000"}) {
         SCOPED_TRACE(arg);
         const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QV27_PROGRAM +
-                                "' -data=" QV27_DEMO_DIR " -quiet -frames=1 " + arg + " >'" +
-                                dir + "/out' 2>'" + dir + "/err'";
+                                "' -data=" QV27_DEMO_DIR " -quiet -frames=1 " + arg + " >'" + dir +
+                                "/out' 2>'" + dir + "/err'";
         const int raw = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(raw));
         EXPECT_EQ(WEXITSTATUS(raw), 2);

@@ -12,6 +12,7 @@
 #include "main/zMain.h"
 #include "platform/model/iModel.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,7 @@ collState playDemo(int frames) {
 }
 
 TEST(zMainFigureColl, TheFiguresCollisionVerticesFollowItsDrawnPose) {
+    QV27_NEEDS_DEMO();
     const collState a = playDemo(280);
     const collState b = playDemo(300);
     for (const collState* s : {&a, &b}) {

@@ -10,6 +10,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ float legSpread(const figureState& f) {
 }
 
 TEST(zMainFigure, TheDemoRunWalksTheFigureAndFrame300CatchesItMidStride) {
+    QV27_NEEDS_DEMO();
     const figureState before = playDemo(299);
     const figureState shown = playDemo(300);
     ASSERT_TRUE(before.found);

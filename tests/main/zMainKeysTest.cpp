@@ -12,6 +12,7 @@
 #include "host/os/hostOS.h"
 #include "main/zMain.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,7 @@ void onFrameEnd(uint32_t frame) {
 } // namespace
 
 TEST(zMainKeys, KeysInTheWindowReachTheGamesPad) {
+    QV27_NEEDS_DEMO();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     char err[256] = {};
@@ -168,4 +170,9 @@ TEST(zMainKeys, KeysInTheWindowReachTheGamesPad) {
     EXPECT_EQ(framesWith(XPAD_START, 418, kLastFrame), 0);
 }
 
+#else
+// Built without SDL2: there is no window to test.
+TEST(zMainKeys, KeysInTheWindowReachTheGamesPad) {
+    GTEST_SKIP() << "built without SDL2 (libsdl2-dev)";
+}
 #endif

@@ -9,6 +9,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDrawFrom.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainPadMessage, APulledControllerShowsTheMessageUntilItIsBack) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("pad_message_png");
     zMainRunWatch();
     hostAddFrameObserver(watch);

@@ -12,6 +12,7 @@
 #include "testDemoTable.h"
 #include "zMainDrawFrom.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,7 @@ bool played(const std::string& row, const std::vector<tableRow>& rows) {
 class zMainReleaseGoldens : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(zMainReleaseGoldens, PicturesMatchTheirGoldens) {
+    QV27_NEEDS_DEMO();
     if (!kRelease)
         GTEST_SKIP() << "no Release build beside the tests";
     const std::string top = GetParam();

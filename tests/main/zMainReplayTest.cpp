@@ -5,6 +5,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainSharedRuns.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -63,6 +64,7 @@ class zMainReplay : public ::testing::Test {
 };
 
 TEST_F(zMainReplay, WritesOneLinePerFrame) {
+    QV27_NEEDS_DEMO();
     EXPECT_EQ(run.status, 0) << run.err;
     std::vector<std::string> l = lines(sHashes);
     ASSERT_EQ(l.size(), static_cast<size_t>(kReplayFrames));
@@ -83,6 +85,7 @@ TEST_F(zMainReplay, WritesOneLinePerFrame) {
 }
 
 TEST_F(zMainReplay, SecondRunGivesTheSameFrames) {
+    QV27_NEEDS_DEMO();
     const sharedRun& again = getSharedRun(RUN_RELEASE_AGAIN);
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(firstDifference(sHashes, again.hashes), "");
@@ -91,12 +94,14 @@ TEST_F(zMainReplay, SecondRunGivesTheSameFrames) {
 // The disc stand-in takes 3 ms longer over every transfer: the loading thread, the disc
 // completions and the asynchronous reads still reach the game at the same frames.
 TEST_F(zMainReplay, SlowDiscGivesTheSameFrames) {
+    QV27_NEEDS_DEMO();
     const sharedRun& slow = getSharedRun(RUN_RELEASE_SLOW_DISC);
     EXPECT_EQ(slow.status, 0) << slow.err;
     EXPECT_EQ(firstDifference(sHashes, slow.hashes), "");
 }
 
 TEST_F(zMainReplay, MatchesTheStoredHashes) {
+    QV27_NEEDS_DEMO();
     std::string stored = readFile(QV27_GOLDEN_DIR "/demo.hash");
     ASSERT_FALSE(stored.empty()) << "no stored hashes: bash scripts/renew-golden.sh";
     std::string diff = firstDifference(stored, sHashes);
@@ -110,6 +115,7 @@ TEST_F(zMainReplay, MatchesTheStoredHashes) {
 // demo tests that read only the game state or the sound play without drawing, and those with
 // pictures draw only from shortly before them, on the strength of this.
 TEST_F(zMainReplay, ARunThatDrawsNothingPlaysTheSameGameAndSound) {
+    QV27_NEEDS_DEMO();
     const sharedRun& blind = getSharedRun(RUN_RELEASE_NO_DRAW);
     EXPECT_EQ(blind.status, 0) << blind.err;
     // "frame picture state progress" without the picture.
@@ -132,6 +138,7 @@ TEST_F(zMainReplay, ARunThatDrawsNothingPlaysTheSameGameAndSound) {
 
 // The sanitizer build plays the start of the same run: frame for frame the stored run's.
 TEST_F(zMainReplay, SanitizerBuildPlaysTheSameFramesAsTheStoredRun) {
+    QV27_NEEDS_DEMO();
     const sharedRun& checked = getSharedRun(RUN_SANITIZER);
     EXPECT_EQ(checked.status, 0) << checked.err;
     std::vector<std::string> stored = lines(readFile(QV27_GOLDEN_DIR "/demo.hash"));
@@ -154,6 +161,7 @@ std::string wavData(const std::string& wav) {
 }
 
 TEST_F(zMainReplay, TheSoundMatchesTheStoredRun) {
+    QV27_NEEDS_DEMO();
     const std::string stored = readFile(QV27_GOLDEN_DIR "/demo.wav.sha256");
     ASSERT_FALSE(stored.empty()) << "no stored sound: bash scripts/renew-golden.sh";
     const std::string wav = sDir + "/demo.wav";
@@ -165,6 +173,7 @@ TEST_F(zMainReplay, TheSoundMatchesTheStoredRun) {
 }
 
 TEST_F(zMainReplay, EveryReleaseRunMixesTheSameSound) {
+    QV27_NEEDS_DEMO();
     const std::string reference = readFile(sDir + "/demo.wav");
     ASSERT_GT(reference.size(), 44u);
     for (sharedRunId id : {RUN_RELEASE_AGAIN, RUN_RELEASE_SLOW_DISC}) {
@@ -175,6 +184,7 @@ TEST_F(zMainReplay, EveryReleaseRunMixesTheSameSound) {
 
 // The sanitizer build mixes the start of the same run sample for sample.
 TEST_F(zMainReplay, SanitizerBuildMixesTheSameSoundAsTheReleaseBuild) {
+    QV27_NEEDS_DEMO();
     const std::string checked = readFile(getSharedRun(RUN_SANITIZER).dir + "/demo.wav");
     const std::string reference = wavData(readFile(sDir + "/demo.wav"));
     ASSERT_EQ(checked.size(), 44u + size_t(kSanitizerFrames) * 3200u);
@@ -228,12 +238,14 @@ void expectGolden(int frame, sharedRunId run) {
 
 // The picture is the sanitizer build's (the Release build's is in its hashes).
 TEST_F(zMainReplay, GoldenFrameMatchesPixelForPixel) {
+    QV27_NEEDS_DEMO();
     expectGolden(kGoldenFrame, RUN_SANITIZER);
 }
 
 // The start-up screens: the first screen's legal text and the progress bar with its text,
 // drawn through the fonts and the text layout (the sanitizer build's pictures).
 TEST_F(zMainReplay, StartUpScreensMatchPixelForPixel) {
+    QV27_NEEDS_DEMO();
     for (int frame : {kFirstScreenFrame, kProgressBarFrame}) {
         SCOPED_TRACE(frame);
         expectGolden(frame, RUN_SANITIZER);
@@ -243,12 +255,14 @@ TEST_F(zMainReplay, StartUpScreensMatchPixelForPixel) {
 // The controller-missing message over the darkened game while the demo's controller is
 // pulled out (the sanitizer build's picture).
 TEST_F(zMainReplay, PadMessageFrameMatchesPixelForPixel) {
+    QV27_NEEDS_DEMO();
     expectGolden(kPadMessageFrame, RUN_SANITIZER);
 }
 
 // The view from DM01's marker camera, which a timer switches on after the sanitizer run's
 // stretch: the Release run's picture.
 TEST_F(zMainReplay, MarkerCameraFrameMatchesPixelForPixel) {
+    QV27_NEEDS_DEMO();
     expectGolden(kMarkerFrame, RUN_RELEASE);
 }
 
@@ -256,6 +270,7 @@ TEST_F(zMainReplay, MarkerCameraFrameMatchesPixelForPixel) {
 // on the ramp, the wall jump, at the far wall, on the slick patch, at the goal and the
 // goal's fly-through): the Release run's.
 TEST_F(zMainReplay, RouteFramesMatchPixelForPixel) {
+    QV27_NEEDS_DEMO();
     for (int frame : kRouteFrames) {
         SCOPED_TRACE(frame);
         expectGolden(frame, RUN_RELEASE);
@@ -264,6 +279,7 @@ TEST_F(zMainReplay, RouteFramesMatchPixelForPixel) {
 
 // The sanitizer run's pictures from the Release run as well: both builds draw the same bytes.
 TEST_F(zMainReplay, TheReleaseRunDrawsTheSanitizerRunsPicturesToo) {
+    QV27_NEEDS_DEMO();
     for (int frame : {kFirstScreenFrame, kProgressBarFrame, kGoldenFrame, kPadMessageFrame}) {
         SCOPED_TRACE(frame);
         expectGolden(frame, RUN_RELEASE);

@@ -1,6 +1,7 @@
 // The program's front door, checked by running the program itself.
 #include "testUtil.h"
 #include "zMainSharedRuns.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -169,13 +170,29 @@ TEST(frontDoor, ARunEndsWithASummaryAndWritesEveryPictureAskedFor) {
     EXPECT_FALSE(has(r.err, "frames,")) << r.err;
 }
 
+// Whatever optional library the build went without, the demo starts and plays into its
+// scene: without FFmpeg's libraries it has no logo movie, without FreeType no text.
+TEST(frontDoor, TheDemoPlaysIntoItsSceneWhateverTheBuildLacks) {
+    programRun r =
+        runProgram("-data=" QV27_DEMO_DIR " -nodraw -frames=900 -input=" QV27_DEMO_DIR "/DEMO.PAD");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "900 frames, 2 scenes loaded, ")) << r.err;
+    EXPECT_FALSE(has(r.err, "qv27:")) << r.err;
+}
+
 TEST(frontDoor, AWindowWithoutADisplayIsRefusedInOneLine) {
     // Without XDG_RUNTIME_DIR either, a display library tried on the way would add a line.
     programRun r =
         runProgram("-data=" QV27_DEMO_DIR " -window -frames=5",
                    "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR");
     EXPECT_EQ(r.status, 1);
+#ifdef QV27_HAVE_SDL2
     EXPECT_TRUE(has(r.err, "qv27: cannot open a window: no display")) << r.err;
+#else
+    EXPECT_TRUE(has(r.err, "qv27: cannot open a window: this build has no window (it was built "
+                           "without SDL2)"))
+        << r.err;
+#endif
     EXPECT_EQ(lines(r.err), 1u) << r.err;
 }
 
@@ -203,9 +220,18 @@ TEST(frontDoor, AWindowWithoutASoundCardSaysSoInOneLineOfItsOwn) {
     EXPECT_FALSE(has(r.err, "ALSA lib")) << r.err;
     EXPECT_EQ(lines(r.err), 2u) << r.err; // that line and the run's summary
 }
+#else
+// Built without SDL2: there is no window to test.
+TEST(frontDoor, AWindowRunOnTheOffscreenDriverPlaysAndSwitchesOff) {
+    GTEST_SKIP() << "built without SDL2 (libsdl2-dev)";
+}
+TEST(frontDoor, AWindowWithoutASoundCardSaysSoInOneLineOfItsOwn) {
+    GTEST_SKIP() << "built without SDL2 (libsdl2-dev)";
+}
 #endif
 
 TEST(frontDoor, TheLogoMovieLosesNoMemory) {
+    QV27_NEEDS("FFmpeg");
     // The logo movie loads the movie libraries and ends after 61 frames. Letting them go after
     // the last movie lost what their own start-up code had allocated (12,584 bytes each time),
     // which LeakSanitizer finds at the end of the run; the run's own memory is the console's.
@@ -220,6 +246,7 @@ TEST(frontDoor, TheLogoMovieLosesNoMemory) {
 }
 
 TEST(frontDoor, ARealTimeRunSleepsThroughItsWaits) {
+    QV27_NEEDS_DEMO();
     // Wall time against CPU time of the whole program: the first screen's five-second wait
     // and the retrace waits are slept, not spun.
     auto wall0 = std::chrono::steady_clock::now();
@@ -238,6 +265,7 @@ TEST(frontDoor, ARealTimeRunSleepsThroughItsWaits) {
 }
 
 TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
+    QV27_NEEDS_DEMO();
     if (std::system("command -v script >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no 'script' to give the program a terminal";
     // On a terminal (script gives it one): progress lines, each rewriting the last. Played
@@ -263,6 +291,7 @@ TEST(frontDoor, ALongHeadlessRunShowsProgressOnATerminalOnly) {
 }
 
 TEST(frontDoor, TheDemoRunPlaysItsCutsceneToItsEndAndEndsPaused) {
+    QV27_NEEDS_DEMO();
     // The README's run: when DM01 is prepared, its cutscene trigger preloads "demo_intro",
     // which plays to its end; the pad script presses Start after the picture of frame 300.
     static_assert(kSanitizerFrames >= 600, "the shared run plays on past the pause");

@@ -21,6 +21,7 @@
 #include "main/zMain.h"
 #include "testUtil.h"
 #include "zMainSharedRuns.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,7 @@ void expectStoredDemoRun(const visitRecord& first) {
 // pulled out and back, the pause with the cheat), then the title, whose portal leads into DM01
 // again, where the same frames of the script play once more.
 TEST(zMainSceneReentry, DM01PlaysItsRouteAgainAfterTheTitle) {
+    QV27_NEEDS_DEMO();
     const padScript demo = loadScript("DEMO.PAD", 700);
     const std::vector<visit> plan = {
         {DM01, &demo, -1, -1, 600, LEAVE_FOR_TITLE, -1},
@@ -321,12 +323,14 @@ void expectSceneAfterDM01(uint32_t scene, const char* script, const char* what) 
 // on from the first visit, and his idle clock ran on too: the second visit aimed its first
 // throw a frame apart and stood idle a frame longer.
 TEST(zMainSceneReentry, DM02PlaysItsThrowsAgainAfterDM01) {
+    QV27_NEEDS_DEMO();
     expectSceneAfterDM01(DM02, "THROW.PAD", "DM02");
 }
 
 // The car's damage models lay in the scene's memory and went before the car's exit; the car
 // camera kept its last distance and the car its damage level from one visit to the next.
 TEST(zMainSceneReentry, DM03PlaysItsDriveAgainAfterDM01) {
+    QV27_NEEDS_DEMO();
     expectSceneAfterDM01(DM03, "CAR.PAD", "DM03");
 }
 
@@ -334,6 +338,7 @@ TEST(zMainSceneReentry, DM03PlaysItsDriveAgainAfterDM01) {
 // HUD's elements in that run's scene), then a run in the same process that boots into the
 // title and DM01: the second boots and plays as a run of its own does.
 TEST(zMainSceneReentry, ARunAfterOneSwitchedOffWhileDrivingBootsAsItsOwn) {
+    QV27_NEEDS_DEMO();
     const padScript demo = loadScript("DEMO.PAD", 400);
     const padScript car = loadScript("CAR.PAD", 400);
     const std::vector<visit> driving = {
@@ -355,6 +360,7 @@ TEST(zMainSceneReentry, ARunAfterOneSwitchedOffWhileDrivingBootsAsItsOwn) {
 // in the first visit, which is the stored reference run's (pictures over the intro cutscene,
 // as above).
 TEST(zMainSceneReentry, DM01PlaysItsRouteAgainAfterADamagedScene) {
+    QV27_NEEDS_DEMO();
     const std::string dir = copyOfData(QV27_DEMO_DIR, "damaged_dm02");
     const std::string pack = dir + "/DM/DM02.VJP";
     const uintmax_t size = fs::file_size(pack);

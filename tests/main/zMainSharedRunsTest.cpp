@@ -1,6 +1,7 @@
 #include "zMainSharedRuns.h"
 
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,7 @@ const sharedRun& getSharedRun(sharedRunId id) {
 // The fixture set-up: plays the runs for the tests that read them. What each run must show
 // is checked by those tests.
 TEST(zMainSharedRuns, PlayTheDemoRuns) {
+    QV27_NEEDS_DEMO();
     qv27test::playSharedRuns();
     for (int i = 0; i < qv27test::RUN_COUNT; i++)
         EXPECT_TRUE(std::filesystem::exists(qv27test::runDir(qv27test::kRuns[i]) + "/status"))

@@ -3,6 +3,7 @@
 // from the system loader's own account of the run (LD_DEBUG=files).
 #include "host/fmv/hostFmv.h"
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ TEST(startUp, AHeadlessRunLoadsNeitherMovieNorWindowLibraries) {
 // before frame 100. The libraries are let go once it closes: their relocated pages would
 // otherwise hold some 4 MB of the program's own memory for the rest of the run.
 TEST(startUp, TheLogoMovieLoadsTheMovieLibrariesAndLetsThemGoAfterIt) {
+    QV27_NEEDS("FFmpeg");
     if (!hostFmvAvailable())
         GTEST_SKIP() << "no FFmpeg";
     const std::string log = loaderLog(150);

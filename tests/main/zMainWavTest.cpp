@@ -1,5 +1,6 @@
 // The program's -wav= option, checked by running the program itself.
 #include "testUtil.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ int runQuiet(const std::string& args, std::string* err) {
 // A run with -wav= leaves a finished WAV file of its frames' sound: 800 stereo frames of
 // 48 kHz for every video frame (silence while the game plays nothing).
 TEST(frontDoorWav, ARunWritesItsSoundAsAWavFile) {
+    QV27_NEEDS_DEMO();
     std::string dir = scratchDir("wav_run");
     std::string wav = dir + "/run.wav";
     std::string err;

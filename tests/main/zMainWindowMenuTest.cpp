@@ -14,6 +14,7 @@
 #include "testUtil.h"
 #include "testXvfb.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ struct menuLog {
     uint32_t steady = 0;
     SDL_Scancode held = SDL_SCANCODE_UNKNOWN;
     uint32_t heldAt = 0;
-    bool optionsFocused = false; // after Down
+    bool optionsFocused = false;    // after Down
     bool startFocusedAgain = false; // after Up
     bool pauseMenuShown = false;    // "Resume" visible and focused while paused
     bool pauseMenuHidden = false;   // after the resume
@@ -160,6 +161,7 @@ void onFrameEnd(uint32_t frame) {
 } // namespace
 
 TEST(zMainWindowMenu, ArrowsMoveTheFocusSpaceStartsTheGameEnterPausesAndResumes) {
+    QV27_NEEDS_DEMO();
     if (!haveCommand("Xvfb"))
         GTEST_SKIP() << "no Xvfb to give the window a display of its own";
     xvfbServer x(640, 480);
@@ -176,10 +178,9 @@ TEST(zMainWindowMenu, ArrowsMoveTheFocusSpaceStartsTheGameEnterPausesAndResumes)
     hostAddFrameEndObserver(onFrameEnd);
     sLog = {};
     sPlaying = true;
-    const hostRunResult r =
-        runConsole({"-nodraw", "-data=" QV27_DEMO_DIR,
-                    "-frames=" + std::to_string(kLastFrame + 10)},
-                   [](int argc, char** argv) { zMain(argc, argv); });
+    const hostRunResult r = runConsole(
+        {"-nodraw", "-data=" QV27_DEMO_DIR, "-frames=" + std::to_string(kLastFrame + 10)},
+        [](int argc, char** argv) { zMain(argc, argv); });
     sPlaying = false;
     hostBackendClose();
     unsetenv("SDL_AUDIODRIVER");
@@ -200,4 +201,9 @@ TEST(zMainWindowMenu, ArrowsMoveTheFocusSpaceStartsTheGameEnterPausesAndResumes)
     EXPECT_TRUE(sLog.pauseMenuHidden);
 }
 
+#else
+// Built without SDL2: there is no window to test.
+TEST(zMainWindowMenu, ArrowsMoveTheFocusSpaceStartsTheGameEnterPausesAndResumes) {
+    GTEST_SKIP() << "built without SDL2 (libsdl2-dev)";
+}
 #endif

@@ -11,6 +11,7 @@
 #include "main/zMain.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,7 @@ void onFrameEnd(uint32_t frame) {
 } // namespace
 
 TEST(zMainWindowPlay, TheKeyboardRunsThePlayerForwardAndMakesHimJump) {
+    QV27_NEEDS_DEMO();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     char err[256] = {};
@@ -128,10 +130,9 @@ TEST(zMainWindowPlay, TheKeyboardRunsThePlayerForwardAndMakesHimJump) {
     hostAddFrameEndObserver(onFrameEnd);
     sLog = {};
     sPlaying = true;
-    const hostRunResult r =
-        runConsole({"-nodraw", "-data=" QV27_DEMO_DIR,
-                    "-frames=" + std::to_string(kLastFrame + 10)},
-                   [](int argc, char** argv) { zMain(argc, argv); });
+    const hostRunResult r = runConsole(
+        {"-nodraw", "-data=" QV27_DEMO_DIR, "-frames=" + std::to_string(kLastFrame + 10)},
+        [](int argc, char** argv) { zMain(argc, argv); });
     sPlaying = false;
     hostBackendClose();
     unsetenv("SDL_AUDIODRIVER");
@@ -156,4 +157,9 @@ TEST(zMainWindowPlay, TheKeyboardRunsThePlayerForwardAndMakesHimJump) {
     EXPECT_EQ(sLog.jumpStateAtEnd, 0);
 }
 
+#else
+// Built without SDL2: there is no window to test.
+TEST(zMainWindowPlay, TheKeyboardRunsThePlayerForwardAndMakesHimJump) {
+    GTEST_SKIP() << "built without SDL2 (libsdl2-dev)";
+}
 #endif

@@ -2,6 +2,7 @@
 // goes away ends the run at once, with its summary line and its status.
 #include "testUtil.h"
 #include "testXvfb.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,7 @@ bool waitForExit(pid_t pid, double seconds, int* status) {
 } // namespace
 
 TEST(frontDoorWindow, EveryWayTheWindowGoesEndsTheRunAtOnceWithItsStatus) {
+    QV27_NEEDS_DEMO();
     if (!haveCommand("Xvfb") || !haveCommand("xdotool"))
         GTEST_SKIP() << "no Xvfb or xdotool to give the window a display of its own";
     enum how { DESTROYED, INTERRUPTED, TERMINATED, DISPLAY_LOST };
@@ -145,4 +147,9 @@ TEST(frontDoorWindow, EveryWayTheWindowGoesEndsTheRunAtOnceWithItsStatus) {
     }
 }
 
+#else
+// Built without SDL2: there is no window to test.
+TEST(frontDoorWindow, EveryWayTheWindowGoesEndsTheRunAtOnceWithItsStatus) {
+    GTEST_SKIP() << "built without SDL2 (libsdl2-dev)";
+}
 #endif

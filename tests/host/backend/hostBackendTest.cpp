@@ -448,4 +448,9 @@ TEST(hostWindowX11, FullscreenTogglesBackToTheOriginalSizeWithoutAWindowManager)
     unsetenv("DISPLAY");
 }
 
+#else
+// Built without SDL2: there is no window to test.
+TEST(windowTest, NeedsSDL2) {
+    GTEST_SKIP() << "built without SDL2 (libsdl2-dev)";
+}
 #endif

@@ -329,4 +329,9 @@ TEST(hostSndOutput, AWindowPlaysThroughSdlAudio) {
     EXPECT_EQ(st.dropped, 0u);
     EXPECT_FALSE(hostWindowAudioStats().open);
 }
+#else
+// Built without SDL2: there is no window to test.
+TEST(hostSndOutput, AWindowPlaysThroughSdlAudio) {
+    GTEST_SKIP() << "built without SDL2 (libsdl2-dev)";
+}
 #endif
