@@ -4,9 +4,10 @@
 // him and how long he stands at no health before the fade. Each has its own short animation,
 // not the idle's two seconds: for the first character a flinch of 0.4 s for the hits and a
 // fall to his knees of 1 s for the defeats, for the second a doubling over of 0.5 s and a fall
-// onto his back of 1.2 s. On the bungee cord the first character's hit is a jolt of 0.5 s whose
-// end hands him back to the bounce (the hanging state picks no other animation until then),
-// or, once he is dead, to the death's limp hang of 1 s.
+// onto his back of 1.2 s. On the bungee cord the first character's hit is a jolt of a second
+// (half a second as he hangs: the bungee and the player's own update each advance his model
+// once a frame) whose end hands him back to the bounce (the hanging state picks no other
+// animation until then), or, once he is dead, to the death's limp hang of 1 s.
 #include "game/player/zEntPlayerAnimationTables.h"
 
 #include "core/anim/xAnim.h"
@@ -50,7 +51,7 @@ constexpr float kDefeatClip = 1.0f;      // the fall to his knees
 constexpr float kBlend = 0.15f;          // the table's blend into a hit or a defeat
 constexpr float kQelHitClip = 0.5f;      // the second character doubling over
 constexpr float kQelDefeatClip = 1.2f;   // his fall onto his back
-constexpr float kBungeeHitClip = 0.5f;   // the jolt on the cord
+constexpr float kBungeeHitClip = 1.0f;   // the jolt on the cord (half a second as he hangs)
 constexpr float kBungeeDeathClip = 1.0f; // hanging limp
 
 // The two packs of the first character loaded, his table and body found.
@@ -441,10 +442,10 @@ TEST_F(zEntPlayerHurtDemo, TheBungeesHitAndDeathPlayTheirOwnAnimations) {
 }
 
 // A hit while bouncing, started as the hanging state starts it (its hit transition, the hit
-// bit set): the hit's end clears the bit and hands him back to the bounce within the jolt, so
-// the hanging state picks its animations again half a second later, not two seconds. Hit once
-// he is dead, the end leads to the death's limp hang, which stops (and holds) within its
-// second.
+// bit set): the hit's end clears the bit and hands him back to the bounce within the jolt's
+// second of the table's time, so the hanging state picks its animations again half a second
+// later as he hangs, not a second. Hit once he is dead, the end leads to the death's limp
+// hang, which stops (and holds) within its second.
 TEST_F(zEntPlayerHurtDemo, ABungeeHitHandsHimBackToTheBounceAndADeathHangsLimpWithinTheirClips) {
     firstCharacterBody him(table);
     xAnimPlay* play = him.play;
@@ -498,8 +499,8 @@ TEST_F(zEntPlayerHurtDemo, TheBodyJoltsOnTheCordAtAHitAndHangsLimpInDeath) {
     RwCameraClear(cam.camera, &grey, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
     ASSERT_EQ(RwCameraBeginUpdate(cam.camera), cam.camera);
     const pose poses[] = {{"bungee_cycle_0", 0.5f},
-                          {"bungee_hit_0", 0.08f},
-                          {"bungee_hit_0", 0.25f},
+                          {"bungee_hit_0", 0.16f},
+                          {"bungee_hit_0", 0.5f},
                           {"bungee_death_0", 1.0f}};
     drawPoses(table, play, him.model, &him.mats[0], poses, 4, -0.9f);
     RwCameraEndUpdate(cam.camera);
