@@ -18,6 +18,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoBungeeHurt, AJoltOnTheCordHandsHimBackToTheBounceAndTheLastDropsHim) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("bungeehurt_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("bungeehurt", row));

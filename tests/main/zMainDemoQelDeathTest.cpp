@@ -16,6 +16,7 @@
 #include "testGolden.h"
 #include "testUtil.h"
 #include "zMainDemoWatch.h"
+#include "testLacks.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,7 @@ void watch(uint32_t frame) {
 } // namespace
 
 TEST(zMainDemoQelDeath, HisHitsStandHimAgainAndHisDefeatFadesAsHisFallEnds) {
+    QV27_NEEDS_DEMO();
     const std::string dir = scratchDir("qeldeath_png");
     demoRow row;
     ASSERT_NO_FATAL_FAILURE(readDemoRow("qeldeath", row));
