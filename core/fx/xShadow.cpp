@@ -59,7 +59,7 @@ RwRaster* ShadowCameraRaster = nullptr;
 RwRaster* sShadowDepthRaster = nullptr;
 RpWorld* sShadowWorld = nullptr;
 // The camera and its rasters lie in the console's memory, which a power-on lays out anew:
-// forget them there, destroy nothing.
+// forget them there, destroy nothing (the rasters' pixels go with the power-on).
 const bool sPowerOnHooked = hostAddPowerOnHook([] {
     ShadowCamera = nullptr;
     ShadowCameraRaster = nullptr;

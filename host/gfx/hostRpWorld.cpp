@@ -1,9 +1,16 @@
 #include "host/gfx/hostRpWorld.h"
 
 #include "host/gfx/hostRwEngine.h"
+#include "host/os/hostOS.h"
 
 namespace {
 int32_t sWorldsAlive = 0;
+int32_t sConsoleWorldsAlive = 0; // of them, those whose records lie in the console's memory
+// A power-on lays the console's memory out anew: the worlds there are gone with it.
+const bool sPowerOnHooked = hostAddPowerOnHook([] {
+    sWorldsAlive -= sConsoleWorldsAlive;
+    sConsoleWorldsAlive = 0;
+});
 } // namespace
 
 RpWorld* RpWorldCreate(const RwBBox* boundingBox) {
@@ -11,6 +18,8 @@ RpWorld* RpWorldCreate(const RwBBox* boundingBox) {
     if (!w)
         return nullptr;
     sWorldsAlive++;
+    if (hostInConsoleMemory(w))
+        sConsoleWorldsAlive++;
     *w = RpWorld{};
     if (boundingBox)
         w->boundingBox = *boundingBox;
@@ -41,6 +50,8 @@ RwBool RpWorldDestroy(RpWorld* world) {
         RpWorldRemoveLight(world, world->lights);
     while (world->cameras)
         RpWorldRemoveCamera(world, world->cameras);
+    if (hostInConsoleMemory(world))
+        sConsoleWorldsAlive--;
     RwFree(world);
     sWorldsAlive--;
     return 1;

@@ -53,7 +53,8 @@ RpWorld* RpWorldCreate(const RwBBox* boundingBox);
 RpWorld* RpWorldStreamRead(RwStream* stream);
 // Lights and cameras still in the world are taken out of it.
 RwBool RpWorldDestroy(RpWorld* world);
-// Host side: the worlds created and not destroyed yet.
+// Host side: the worlds created and not destroyed yet (a power-on loses those whose records
+// lay in the console's memory).
 int32_t hostRpWorldsAlive();
 // Draws the world's geometry; a world here holds none, so nothing is drawn.
 RpWorld* RpWorldRender(RpWorld* world);

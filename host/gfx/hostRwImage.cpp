@@ -33,7 +33,7 @@ RwImage* RwImageCreate(RwInt32 width, RwInt32 height, RwInt32 depth) {
 RwBool RwImageDestroy(RwImage* image) {
     if (image == nullptr)
         return 0;
-    std::free(image->cpPixels);
+    hostRwPixelsFree(image->cpPixels);
     RwFree(image);
     return 1;
 }
@@ -42,8 +42,8 @@ RwImage* RwImageAllocatePixels(RwImage* image) {
     if (image == nullptr)
         return nullptr;
     if (image->cpPixels == nullptr && image->width > 0 && image->height > 0)
-        image->cpPixels = static_cast<RwUInt8*>(
-            std::calloc(static_cast<size_t>(image->width) * image->height, 4));
+        image->cpPixels =
+            hostRwPixelsAlloc(image, static_cast<size_t>(image->width) * image->height * 4);
     return image->cpPixels != nullptr ? image : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "host/gfx/hostRpClump.h"
 #include "host/gfx/hostRwTexDict.h"
 #include "host/gfx/hostRwEngine.h"
+#include "host/os/hostOS.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +47,71 @@ void copyName(char* dst, const char* src) {
 }
 
 int32_t sRastersAlive = 0;
+int32_t sConsoleRastersAlive = 0; // of them, those whose records lie in the console's memory
+
+// Pixel memory is the PC's, each block behind a header. A block whose raster or image record
+// lies in the console's memory is also on the held list: a power-on lays that memory out anew
+// and loses the record, the only thing that reaches the pixels, so it frees them there.
+struct alignas(16) pixelBlock {
+    pixelBlock* prev;
+    pixelBlock* next;
+    size_t bytes;
+    bool held;
+};
+pixelBlock* sHeld = nullptr;
+size_t sPixelBytes = 0;
+
+void forgetConsoleRecords() {
+    if (sHeld != nullptr)
+        hostRenderFlush(); // recorded drawing may still read or write them
+    while (sHeld != nullptr) {
+        pixelBlock* b = sHeld;
+        sHeld = b->next;
+        sPixelBytes -= b->bytes;
+        std::free(b);
+    }
+    sRastersAlive -= sConsoleRastersAlive;
+    sConsoleRastersAlive = 0;
+}
+const bool sPowerOnHooked = hostAddPowerOnHook(forgetConsoleRecords);
 
 } // namespace
+
+RwUInt8* hostRwPixelsAlloc(const void* record, size_t bytes) {
+    pixelBlock* b = static_cast<pixelBlock*>(std::calloc(sizeof(pixelBlock) + bytes, 1));
+    if (b == nullptr)
+        return nullptr;
+    b->bytes = bytes;
+    b->held = hostInConsoleMemory(record);
+    if (b->held) {
+        b->next = sHeld;
+        if (sHeld != nullptr)
+            sHeld->prev = b;
+        sHeld = b;
+    }
+    sPixelBytes += bytes;
+    return reinterpret_cast<RwUInt8*>(b + 1);
+}
+
+void hostRwPixelsFree(void* pixels) {
+    if (pixels == nullptr)
+        return;
+    pixelBlock* b = static_cast<pixelBlock*>(pixels) - 1;
+    if (b->held) {
+        if (b->prev != nullptr)
+            b->prev->next = b->next;
+        else
+            sHeld = b->next;
+        if (b->next != nullptr)
+            b->next->prev = b->prev;
+    }
+    sPixelBytes -= b->bytes;
+    std::free(b);
+}
+
+size_t hostRwPixelBytes() {
+    return sPixelBytes;
+}
 
 RwRaster* RwRasterCreate(RwInt32 width, RwInt32 height, RwInt32 depth, RwInt32 flags) {
     if (width < 0 || height < 0 || width > MAX_RASTER_SIDE || height > MAX_RASTER_SIDE)
@@ -67,7 +131,7 @@ RwRaster* RwRasterCreate(RwInt32 width, RwInt32 height, RwInt32 depth, RwInt32 f
     r->stride = width * 4;
     if (!(flags & rwRASTERDONTALLOCATE) && width > 0 && height > 0) {
         size_t bytes = static_cast<size_t>(width) * height * 4;
-        r->pixels = static_cast<RwUInt8*>(std::calloc(bytes, 1));
+        r->pixels = hostRwPixelsAlloc(r, bytes);
         if (!r->pixels) {
             RwFree(r);
             return nullptr;
@@ -79,6 +143,8 @@ RwRaster* RwRasterCreate(RwInt32 width, RwInt32 height, RwInt32 depth, RwInt32 f
         }
     }
     sRastersAlive++;
+    if (hostInConsoleMemory(r))
+        sConsoleRastersAlive++;
     return r;
 }
 
@@ -91,7 +157,9 @@ RwBool RwRasterDestroy(RwRaster* raster) {
         return 0;
     // Recorded drawing may still read or write it.
     hostRenderFlush();
-    std::free(raster->pixels);
+    hostRwPixelsFree(raster->pixels);
+    if (hostInConsoleMemory(raster))
+        sConsoleRastersAlive--;
     RwFree(raster);
     sRastersAlive--;
     return 1;

@@ -10,6 +10,8 @@
 #include "host/gfx/hostGxTexture.h"
 #include "host/gfx/hostRwTypes.h"
 
+#include <cstddef>
+
 constexpr RwInt32 rwRASTERTYPENORMAL = 0x00;
 constexpr RwInt32 rwRASTERTYPEZBUFFER = 0x01;
 constexpr RwInt32 rwRASTERTYPECAMERA = 0x02;
@@ -58,8 +60,15 @@ struct RwRaster {
 // Width and height from 0 to 4096.
 RwRaster* RwRasterCreate(RwInt32 width, RwInt32 height, RwInt32 depth, RwInt32 flags);
 RwBool RwRasterDestroy(RwRaster* raster);
-// Host side: the rasters created and not destroyed yet.
+// Host side: the rasters created and not destroyed yet. A power-on loses those whose
+// records lay in the console's memory and frees their pixels.
 int32_t hostRwRastersAlive();
+// Host side: pixel memory (zeroed) for a raster's or an image's record, and its release; null
+// when the PC has none. The pixels of a record in the console's memory are freed at the next
+// power-on if nothing freed them before. hostRwPixelBytes: the pixel bytes held now.
+RwUInt8* hostRwPixelsAlloc(const void* record, size_t bytes);
+void hostRwPixelsFree(void* pixels);
+size_t hostRwPixelBytes();
 RwUInt8* RwRasterLock(RwRaster* raster, RwUInt8 level, RwInt32 lockMode);
 RwRaster* RwRasterUnlock(RwRaster* raster);
 RwInt32 RwRasterGetWidth(const RwRaster* raster);

@@ -565,6 +565,12 @@ bool hostIsPoisoned(const void* p) {
 #endif
 }
 
+bool hostInConsoleMemory(const void* p) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(sArenaBlock);
+    return sArenaBlock != nullptr && a >= lo && a - lo < HOST_ARENA_SIZE;
+}
+
 void* OSGetArenaLo() {
     return sArenaLo;
 }

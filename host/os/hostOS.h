@@ -66,6 +66,10 @@ void hostSetDrawingPaused(bool paused);
 constexpr uint32_t HOST_ARENA_SIZE = 48u * 1024u * 1024u;
 
 void OSInit();
+// Whether p points into the console's main memory (anywhere in the arena block, whatever the
+// heaps made of it). A record there is lost at the next power-on, which lays that memory out
+// anew: host memory that only such a record reaches must be freed by a power-on hook.
+bool hostInConsoleMemory(const void* p);
 void* OSGetArenaLo();
 void* OSGetArenaHi();
 void OSSetArenaLo(void* lo);

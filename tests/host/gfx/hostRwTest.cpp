@@ -1,5 +1,6 @@
 // The rendering kit's structure: matrices, frames, the engine's life cycle, rasters and
 // textures, and showing a camera's raster.
+#include "host/gfx/hostRwImage.h"
 #include "host/os/hostOS.h"
 #include "host/video/hostVideo.h"
 #include "testKit.h"
@@ -286,6 +287,72 @@ TEST(hostRwWorld, DestroyingTakesCamerasAndLightsOut) {
     EXPECT_EQ(RpLightGetFrame(light), nullptr);
     RpLightDestroy(light);
     RwCameraDestroy(camera);
+}
+
+namespace {
+
+// The program's memory hooks as the kit sees them: blocks handed out one after another from
+// the console's memory, never taken back (the power-on lays it all out anew).
+uint8_t* sBump = nullptr;
+void* bumpMalloc(size_t size, uint32_t) {
+    uint8_t* p = sBump;
+    sBump += (size + 31) & ~size_t(31);
+    return sBump <= static_cast<uint8_t*>(OSGetArenaHi()) ? p : nullptr;
+}
+void bumpFree(void*) {}
+void* bumpCalloc(size_t count, size_t size, uint32_t hint) {
+    return bumpMalloc(count * size, hint); // the arena reads as zero after power-on
+}
+
+} // namespace
+
+// Rasters, images and worlds whose records lie in the console's memory are lost at the next
+// power-on, which frees their pixels (host memory that nothing else reaches) and no longer
+// counts them. A raster made in the PC's memory (a tool's, a test's) keeps its pixels.
+TEST(hostRwRaster, APowerOnFreesThePixelsOfRecordsInTheConsolesMemory) {
+    hostRwReset();
+    OSInit();
+    RwRaster* own = RwRasterCreate(8, 8, 0, rwRASTERTYPETEXTURE);
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(hostInConsoleMemory(own));
+    own->pixels[8 * 8 * 4 - 1] = 0x5A;
+    const int32_t rasters = hostRwRastersAlive();
+    const int32_t worlds = hostRpWorldsAlive();
+    const size_t bytes = hostRwPixelBytes();
+    for (int boot = 0; boot < 3; boot++) {
+        SCOPED_TRACE(boot);
+        sBump = static_cast<uint8_t*>(OSGetArenaLo());
+        const RwMemoryFunctions mem{bumpMalloc, bumpFree, nullptr, bumpCalloc};
+        ASSERT_TRUE(RwEngineInit(&mem, 1, 0));
+        RwRaster* texture = RwRasterCreate(64, 32, 0, rwRASTERTYPETEXTURE);
+        RwRaster* depth = RwRasterCreate(16, 16, 0, rwRASTERTYPEZBUFFER);
+        RwRaster* unallocated =
+            RwRasterCreate(16, 16, 0, rwRASTERTYPECAMERATEXTURE | rwRASTERDONTALLOCATE);
+        RwImage* image = RwImageAllocatePixels(RwImageCreate(32, 32, 32));
+        RwBBox box{{1, 1, 1}, {-1, -1, -1}};
+        RpWorld* world = RpWorldCreate(&box);
+        ASSERT_TRUE(texture && depth && unallocated && image && world);
+        EXPECT_TRUE(hostInConsoleMemory(texture));
+        EXPECT_EQ(hostRwRastersAlive(), rasters + 3);
+        EXPECT_EQ(hostRpWorldsAlive(), worlds + 1);
+        EXPECT_EQ(hostRwPixelBytes(), bytes + 64 * 32 * 4 + 16 * 16 * 4 + 32 * 32 * 4);
+        // One of each freed as ever before the power-on: freed once, not twice.
+        if (boot == 1) {
+            RwRasterDestroy(depth);
+            RwImageDestroy(image);
+            EXPECT_EQ(hostRwRastersAlive(), rasters + 2);
+            EXPECT_EQ(hostRwPixelBytes(), bytes + 64 * 32 * 4);
+        }
+        hostRwReset(); // the console switched off...
+        OSInit();      // ...and on again
+        EXPECT_EQ(hostRwRastersAlive(), rasters);
+        EXPECT_EQ(hostRpWorldsAlive(), worlds);
+        EXPECT_EQ(hostRwPixelBytes(), bytes);
+        EXPECT_EQ(own->pixels[8 * 8 * 4 - 1], 0x5A);
+    }
+    RwRasterDestroy(own);
+    EXPECT_EQ(hostRwRastersAlive(), rasters - 1);
+    EXPECT_EQ(hostRwPixelBytes(), bytes - 8 * 8 * 4);
 }
 
 namespace {
