@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,24 @@ void drawPoses(xAnimTable* table, xAnimPlay* play, xModelInstance& body, xMat4x3
     }
 }
 
+// Each state plays its own clip (not the idle) for the clip's length.
+struct clipRow {
+    const char* state;
+    const void* anim;
+    float duration;
+};
+void expectOwnClips(xAnimTable* table, const void* idle, std::initializer_list<clipRow> rows) {
+    for (const clipRow& r : rows) {
+        SCOPED_TRACE(r.state);
+        const xAnimState* s = xAnimTableGetState(table, r.state);
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->Data, nullptr);
+        EXPECT_NE(s->Data->RawData[0], idle);
+        EXPECT_EQ(s->Data->RawData[0], r.anim);
+        EXPECT_FLOAT_EQ(s->Data->Duration, r.duration);
+    }
+}
+
 } // namespace
 
 TEST_F(zEntPlayerHurtDemo, HitAndDefeatStatesPlayTheirOwnShortAnimations) {
@@ -181,33 +200,20 @@ TEST_F(zEntPlayerHurtDemo, HitAndDefeatStatesPlayTheirOwnShortAnimations) {
     ASSERT_NE(idle, nullptr);
     ASSERT_NE(hit, nullptr) << "no hit animation in the pack";
     ASSERT_NE(defeat, nullptr) << "no defeat animation in the pack";
-    struct row {
-        const char* state;
-        const void* anim;
-        float duration;
-    };
-    const row rows[] = {
-        {"Hit01", hit, kHitClip},
-        {"Hit02", hit, kHitClip},
-        {"Hit03", hit, kHitClip},
-        {"Hit04", hit, kHitClip},
-        {"Hit05", hit, kHitClip},
-        {"Defeated01", defeat, kDefeatClip},
-        {"Defeated02", defeat, kDefeatClip},
-        {"Defeated03", defeat, kDefeatClip},
-        {"Defeated04", defeat, kDefeatClip},
-        {"Defeated05", defeat, kDefeatClip},
-        {"GooDefeated", defeat, kDefeatClip},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.state);
-        const xAnimState* s = xAnimTableGetState(table, r.state);
-        ASSERT_NE(s, nullptr);
-        ASSERT_NE(s->Data, nullptr);
-        EXPECT_NE(s->Data->RawData[0], idle);
-        EXPECT_EQ(s->Data->RawData[0], r.anim);
-        EXPECT_FLOAT_EQ(s->Data->Duration, r.duration);
-    }
+    expectOwnClips(table, idle,
+                   {
+                       {"Hit01", hit, kHitClip},
+                       {"Hit02", hit, kHitClip},
+                       {"Hit03", hit, kHitClip},
+                       {"Hit04", hit, kHitClip},
+                       {"Hit05", hit, kHitClip},
+                       {"Defeated01", defeat, kDefeatClip},
+                       {"Defeated02", defeat, kDefeatClip},
+                       {"Defeated03", defeat, kDefeatClip},
+                       {"Defeated04", defeat, kDefeatClip},
+                       {"Defeated05", defeat, kDefeatClip},
+                       {"GooDefeated", defeat, kDefeatClip},
+                   });
 }
 
 // Five hits in a row from standing: each takes its reaction in turn and stands him again
@@ -332,29 +338,16 @@ TEST_F(zEntPlayerHurtDemoQel, HitAndDefeatStatesPlayTheirOwnShortAnimations) {
     ASSERT_NE(idle, nullptr);
     ASSERT_NE(hit, nullptr) << "no hit animation in the pack";
     ASSERT_NE(defeat, nullptr) << "no defeat animation in the pack";
-    struct row {
-        const char* state;
-        const void* anim;
-        float duration;
-    };
-    const row rows[] = {
-        {"Hit01", hit, kQelHitClip},
-        {"Hit02", hit, kQelHitClip},
-        {"Hit03", hit, kQelHitClip},
-        {"Defeated01", defeat, kQelDefeatClip},
-        {"Defeated02", defeat, kQelDefeatClip},
-        {"DefeatedGoo01", defeat, kQelDefeatClip},
-        {"DefeatedProjectile01", defeat, kQelDefeatClip},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.state);
-        const xAnimState* s = xAnimTableGetState(table, r.state);
-        ASSERT_NE(s, nullptr);
-        ASSERT_NE(s->Data, nullptr);
-        EXPECT_NE(s->Data->RawData[0], idle);
-        EXPECT_EQ(s->Data->RawData[0], r.anim);
-        EXPECT_FLOAT_EQ(s->Data->Duration, r.duration);
-    }
+    expectOwnClips(table, idle,
+                   {
+                       {"Hit01", hit, kQelHitClip},
+                       {"Hit02", hit, kQelHitClip},
+                       {"Hit03", hit, kQelHitClip},
+                       {"Defeated01", defeat, kQelDefeatClip},
+                       {"Defeated02", defeat, kQelDefeatClip},
+                       {"DefeatedGoo01", defeat, kQelDefeatClip},
+                       {"DefeatedProjectile01", defeat, kQelDefeatClip},
+                   });
 }
 
 // His three hits as the damage starts them (no check leads there: a transition of its own into
@@ -424,21 +417,9 @@ TEST_F(zEntPlayerHurtDemo, TheBungeesHitAndDeathPlayTheirOwnAnimations) {
     const void* death = firstCharacterAsset("VQ BUNGEE DEATH");
     ASSERT_NE(hit, nullptr) << "no bungee hit animation in the pack";
     ASSERT_NE(death, nullptr) << "no bungee death animation in the pack";
-    struct row {
-        const char* state;
-        const void* anim;
-        float duration;
-    };
-    for (const row& r : {row{"bungee_hit_0", hit, kBungeeHitClip},
-                         row{"bungee_death_0", death, kBungeeDeathClip}}) {
-        SCOPED_TRACE(r.state);
-        const xAnimState* s = xAnimTableGetState(table, r.state);
-        ASSERT_NE(s, nullptr);
-        ASSERT_NE(s->Data, nullptr);
-        EXPECT_NE(s->Data->RawData[0], idle);
-        EXPECT_EQ(s->Data->RawData[0], r.anim);
-        EXPECT_FLOAT_EQ(s->Data->Duration, r.duration);
-    }
+    expectOwnClips(
+        table, idle,
+        {{"bungee_hit_0", hit, kBungeeHitClip}, {"bungee_death_0", death, kBungeeDeathClip}});
 }
 
 // A hit while bouncing, started as the hanging state starts it (its hit transition, the hit
